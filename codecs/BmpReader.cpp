@@ -1,0 +1,246 @@
+#include "codecs/BmpReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "codecs/ReaderLimits.h"
+
+namespace {
+
+constexpr int FILE_HEADER_BYTES = 14;
+constexpr int INFO_HEADER_BYTES = 40; // the part of every accepted header read field by field
+constexpr int PALETTE_ENTRY_BYTES = 4;
+
+constexpr int COMPRESSION_NONE = 0;
+constexpr int COMPRESSION_BITFIELDS = 3;
+
+// Channel masks of 32-bit bit fields that lay the bytes out as blue, green,
+// red, alpha: the only ones decoded.
+constexpr uint32_t RED_MASK = 0x00FF0000;
+constexpr uint32_t GREEN_MASK = 0x0000FF00;
+constexpr uint32_t BLUE_MASK = 0x000000FF;
+constexpr uint32_t ALPHA_MASK = 0xFF000000;
+
+// The file header and the first 40 bytes of the information header, as stored.
+struct BmpHeader {
+    uint32_t dataOffset = 0;
+    int32_t infoSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int bitsPerPixel = 0;
+    int32_t compression = 0;
+    int32_t coloursUsed = 0;
+    uint32_t masks[4] = {}; // red, green, blue, alpha; only for bit fields
+};
+
+// Where everything lies, in bytes from the start of the file, and how big
+// the buffers are; all within the 32-bit limit once computed.
+struct BmpLayout {
+    int64_t paletteStart = 0;
+    int64_t paletteEntries = 0;
+    int64_t paletteEnd = 0;
+    int64_t rowsStart = 0;
+    int64_t rowBytes = 0;
+    int64_t fileEnd = 0;
+    int rows = 0;
+    bool topDown = false;
+    int format = FMT_BGR888;
+};
+
+bool ReadHeader(TStream &stream, BmpHeader &h)
+{
+    char signature[2];
+    stream.ReadBytes(signature, 2);
+    if (signature[0] != 'B' || signature[1] != 'M')
+        return false;
+    stream.ReadInt(); // file size
+    stream.ReadInt(); // reserved
+    h.dataOffset = static_cast<uint32_t>(stream.ReadInt());
+    h.infoSize = stream.ReadInt();
+    h.width = stream.ReadInt();
+    h.height = stream.ReadInt();
+    stream.ReadShort(); // planes
+    h.bitsPerPixel = stream.ReadShort();
+    h.compression = stream.ReadInt();
+    stream.ReadInt(); // image size
+    stream.ReadInt(); // horizontal resolution
+    stream.ReadInt(); // vertical resolution
+    h.coloursUsed = stream.ReadInt();
+    stream.ReadInt(); // important colours
+    return true;
+}
+
+bool IsPaletted(int bitsPerPixel) { return bitsPerPixel <= 8; }
+
+bool CheckHeader(const BmpHeader &h)
+{
+    // Windows 3 and its descendants; the OS/2 headers lay out their fields differently.
+    static constexpr int32_t INFO_SIZES[] = {40, 52, 56, 108, 124};
+    static constexpr int DEPTHS[] = {1, 4, 8, 24, 32};
+    if (std::find(std::begin(INFO_SIZES), std::end(INFO_SIZES), h.infoSize) == std::end(INFO_SIZES))
+        return false;
+    if (std::find(std::begin(DEPTHS), std::end(DEPTHS), h.bitsPerPixel) == std::end(DEPTHS))
+        return false;
+    // A negative height only says the rows are stored top-down; INT_MIN has no positive twin.
+    if (h.width < 0 || h.height == INT_MIN)
+        return false;
+    if (h.compression != COMPRESSION_NONE && !(h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel == 32))
+        return false;
+    if (IsPaletted(h.bitsPerPixel) && h.coloursUsed < 0)
+        return false;
+    return true;
+}
+
+// Reads the rest of the information header, and the masks of bit fields,
+// which a 40-byte header keeps in the 12 bytes after it. Returns the bytes
+// read from the start of the file.
+int64_t ReadHeaderTail(TStream &stream, BmpHeader &h)
+{
+    int64_t consumed = FILE_HEADER_BYTES + INFO_HEADER_BYTES;
+    int extra = h.infoSize - INFO_HEADER_BYTES;
+    if (h.compression == COMPRESSION_BITFIELDS) {
+        int maskCount = h.infoSize == 40 ? 3 : std::min(4, extra / 4);
+        for (int i = 0; i < maskCount; ++i)
+            h.masks[i] = static_cast<uint32_t>(stream.ReadInt());
+        consumed += maskCount * 4;
+        if (h.infoSize > 40)
+            extra -= maskCount * 4;
+    }
+    stream.SkipBytes(extra);
+    return consumed + extra;
+}
+
+bool CheckMasks(const BmpHeader &h)
+{
+    if (h.compression != COMPRESSION_BITFIELDS)
+        return true;
+    return h.masks[0] == RED_MASK && h.masks[1] == GREEN_MASK && h.masks[2] == BLUE_MASK &&
+           (h.masks[3] == ALPHA_MASK || h.masks[3] == 0);
+}
+
+bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
+{
+    l.topDown = h.height < 0;
+    l.rows = l.topDown ? -h.height : h.height;
+    l.format = h.bitsPerPixel == 32 ? FMT_BGRA8888 : FMT_BGR888;
+
+    l.paletteStart = headerEnd;
+    if (IsPaletted(h.bitsPerPixel))
+        l.paletteEntries = h.coloursUsed != 0 ? h.coloursUsed : int64_t{1} << h.bitsPerPixel;
+    l.paletteEnd = AddCount(l.paletteStart, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
+    if (l.paletteEnd < 0)
+        return false;
+    // Rows start at the data offset, unless it points back into the header or palette.
+    l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
+    l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, 4);
+    l.fileEnd = AddCount(l.rowsStart, MultiplyCount(l.rowBytes, l.rows));
+
+    int64_t pixmapBytes = MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, 4), l.rows);
+    int64_t expandedRowBytes = MultiplyCount(h.width, 4);
+    return l.fileEnd >= 0 && pixmapBytes >= 0 && expandedRowBytes >= 0;
+}
+
+// Palette entries past what the file supplies stay black; entries past what
+// the depth can index are read past.
+void ReadPalette(TStream &stream, const BmpHeader &h, const BmpLayout &l, std::vector<uint8_t> &table)
+{
+    const int64_t tableEntries = int64_t{1} << h.bitsPerPixel;
+    table.assign(tableEntries * PALETTE_ENTRY_BYTES, 0);
+    const int64_t stored = std::min(l.paletteEntries, tableEntries);
+    stream.ReadBytes(table.data(), static_cast<int>(stored * PALETTE_ENTRY_BYTES));
+    stream.SkipBytes(static_cast<int>((l.paletteEntries - stored) * PALETTE_ENTRY_BYTES));
+}
+
+// One stored row of palette indices into width blue-green-red-x entries.
+void ExpandIndices(const uint8_t *row, int bitsPerPixel, int width, const std::vector<uint8_t> &table,
+                   uint8_t *entries)
+{
+    for (int x = 0; x < width; ++x) {
+        int index;
+        if (bitsPerPixel == 1)
+            index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        else if (bitsPerPixel == 4)
+            index = (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+        else
+            index = row[x];
+        std::memcpy(entries + x * 4, table.data() + index * PALETTE_ENTRY_BYTES, 4);
+    }
+}
+
+bool HasAlpha(const uint8_t *bgra, int width)
+{
+    for (int x = 0; x < width; ++x)
+        if (bgra[x * 4 + 3] != 0)
+            return true;
+    return false;
+}
+
+void MakeOpaque(TPixmap &pixmap)
+{
+    for (int y = 0; y < pixmap.height; ++y) {
+        uint8_t *p = pixmap.PixelPtr(0, y);
+        for (int x = 0; x < pixmap.width; ++x)
+            p[x * 4 + 3] = 255;
+    }
+}
+
+} // namespace
+
+PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
+{
+    BmpHeader header;
+    if (!ReadHeader(*stream, header) || !CheckHeader(header))
+        return nullptr;
+    const int64_t headerEnd = ReadHeaderTail(*stream, header);
+    BmpLayout layout;
+    if (!CheckMasks(header) || !ComputeLayout(header, headerEnd, layout))
+        return nullptr;
+    if (!StreamCanHold(*stream, layout.fileEnd - headerEnd))
+        return nullptr;
+
+    const int width = header.width;
+    const int bits = header.bitsPerPixel;
+    PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, 4);
+
+    std::vector<uint8_t> table;
+    if (IsPaletted(bits))
+        ReadPalette(*stream, header, layout, table);
+    stream->SkipBytes(static_cast<int>(layout.rowsStart - layout.paletteEnd));
+
+    // A zero width stores no bytes per row: nothing to read, however many rows.
+    if (layout.rowBytes == 0 || layout.rows == 0)
+        return pixmap;
+
+    std::vector<uint8_t> row(layout.rowBytes);
+    std::vector<uint8_t> entries(IsPaletted(bits) ? width * 4 : 0);
+    bool anyAlpha = false;
+    for (int i = 0; i < layout.rows; ++i) {
+        const int y = layout.topDown ? i : layout.rows - 1 - i;
+        stream->ReadBytes(row.data(), static_cast<int>(layout.rowBytes));
+        uint8_t *dst = pixmap->PixelPtr(0, y);
+        if (IsPaletted(bits)) {
+            ExpandIndices(row.data(), bits, width, table, entries.data());
+            ConvertPixels(entries.data(), FMT_BGRA8888, dst, FMT_BGR888, width);
+        } else if (bits == 24) {
+            ConvertPixels(row.data(), FMT_BGR888, dst, FMT_BGR888, width);
+        } else {
+            ConvertPixels(row.data(), FMT_BGRA8888, dst, FMT_BGRA8888, width);
+            anyAlpha = anyAlpha || HasAlpha(row.data(), width);
+        }
+    }
+    // Many writers leave the fourth byte 0 and mean no alpha at all.
+    if (bits == 32 && !anyAlpha)
+        MakeOpaque(*pixmap);
+    return pixmap;
+}
+
+void InitBMPCodec()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RegisterPixmapLoader(std::make_shared<TPixmapLoaderBMP>());
+}

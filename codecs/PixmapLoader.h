@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "pixmap/Pixmap.h"
+#include "stream/OpenStream.h"
+
+// Base of the image readers. A reader reads one image from the stream's
+// current position and returns it, or null when the data is not its format.
+// It may let TStreamReadException escape; it never closes or seeks back.
+class TPixmapLoader : public TObject {
+public:
+    virtual PPixmap LoadPixmap(const PStream &stream);
+
+    std::shared_ptr<TPixmapLoader> _succ;
+};
+
+using PPixmapLoader = std::shared_ptr<TPixmapLoader>;
+
+// Links the loader in at the head of the process-wide chain.
+void RegisterPixmapLoader(const PPixmapLoader &loader);
+PPixmapLoader PixmapLoaderChainHead();
+
+// Opens the source, offers it to every loader from the same start position,
+// closes it. Null when nothing opened or every loader refused.
+PPixmap LoadPixmap(const TSource &source);

@@ -1,0 +1,128 @@
+#include "codecs/PngGlue.h"
+
+#include <climits>
+#include <csetjmp>
+
+PStream currentPNGStream;
+
+namespace {
+
+TPNGContext *ContextOf(png_structp png)
+{
+    return static_cast<TPNGContext *>(png_get_error_ptr(png));
+}
+
+// Parks the exception being handled so that libpng can be left by its own
+// error path first.
+void Park(png_structp png) noexcept
+{
+    if (TPNGContext *context = ContextOf(png))
+        context->parked = std::current_exception();
+}
+
+// ReadBytes and WriteBytes take int counts; libpng's are size_t.
+constexpr png_size_t kMaxPiece = INT_MAX;
+
+} // namespace
+
+void PNGErrorHandler(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PNGWarningHandler(png_structp, png_const_charp) {}
+
+void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
+{
+    bool failed = false;
+    try {
+        if (!currentPNGStream)
+            throw TStreamReadException();
+        while (length > 0) {
+            const png_size_t piece = length < kMaxPiece ? length : kMaxPiece;
+            currentPNGStream->ReadBytes(data, static_cast<int>(piece));
+            data += piece;
+            length -= piece;
+        }
+    } catch (...) {
+        Park(png);
+        failed = true;
+    }
+    // Only here, with the handler closed, may libpng's error path jump away.
+    if (failed)
+        png_error(png, "PNG ERROR");
+}
+
+void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept
+{
+    bool failed = false;
+    try {
+        if (!currentPNGStream)
+            throw TStreamWriteException();
+        while (length > 0) {
+            const png_size_t piece = length < kMaxPiece ? length : kMaxPiece;
+            currentPNGStream->WriteBytes(data, static_cast<int>(piece));
+            data += piece;
+            length -= piece;
+        }
+    } catch (...) {
+        Park(png);
+        failed = true;
+    }
+    if (failed)
+        png_error(png, "PNG ERROR");
+}
+
+void StreamFlushPNG(png_structp png) noexcept
+{
+    bool failed = false;
+    try {
+        if (currentPNGStream)
+            currentPNGStream->Flush();
+    } catch (...) {
+        Park(png);
+        failed = true;
+    }
+    if (failed)
+        png_error(png, "PNG ERROR");
+}
+
+int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexcept
+{
+    // The recovery point. longjmp skips destructors, so nothing that has one
+    // may be added to this frame or to the steps it runs.
+    if (setjmp(png_jmpbuf(png)))
+        return 0;
+    step(png, info, arg);
+    return 1;
+}
+
+void RethrowParked(const TPNGContext &context)
+{
+    if (context.parked)
+        std::rethrow_exception(context.parked);
+}
+
+TPNGStreamSlot::TPNGStreamSlot(PStream stream) : _stream(std::move(stream))
+{
+    currentPNGStream = _stream;
+}
+
+TPNGStreamSlot::~TPNGStreamSlot()
+{
+    if (!_closed && _stream) {
+        try {
+            _stream->Close();
+        } catch (...) {
+            // Already leaving by another failure or result; that one counts.
+        }
+    }
+    currentPNGStream = nullptr;
+}
+
+void TPNGStreamSlot::Close()
+{
+    _closed = true;
+    if (_stream)
+        _stream->Close();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <png.h>
+
+#include <exception>
+
+#include "stream/Stream.h"
+
+// The stream of the PNG operation in progress; the reader and the writer
+// share it, so one PNG operation runs at a time.
+extern PStream currentPNGStream;
+
+// What one PNG operation shares with libpng's callbacks. libpng carries it as
+// its error pointer; its I/O pointer stays null.
+struct TPNGContext {
+    // An exception a data callback caught; it must not unwind through libpng,
+    // so it waits here until libpng has been left.
+    std::exception_ptr parked;
+};
+
+// Fatal libpng errors ("PNG ERROR") jump back to the recovery point of the
+// step in progress; nothing is printed and the message is not kept.
+[[noreturn]] void PNGErrorHandler(png_structp png, png_const_charp message);
+// Warnings are dropped.
+void PNGWarningHandler(png_structp png, png_const_charp message);
+
+// libpng's data callbacks, working on currentPNGStream. A stream exception is
+// parked in the operation's TPNGContext and turned into a libpng error.
+void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept;
+void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept;
+void StreamFlushPNG(png_structp png) noexcept;
+
+// A piece of libpng work run under a recovery point. It may hold nothing that
+// needs a destructor: a libpng error leaves it by longjmp.
+using TPNGStep = void (*)(png_structp png, png_infop info, void *arg);
+
+// Runs the step; 1 when it ran to its end, 0 when libpng failed ("PNG ERROR")
+// or a callback parked an exception.
+int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexcept;
+
+// Rethrows an exception a callback parked during the operation, unchanged.
+void RethrowParked(const TPNGContext &context);
+
+// Holds a stream in currentPNGStream for one operation. On the way out, by
+// any path, the stream is closed unless Close() already did it, and the slot
+// is cleared.
+class TPNGStreamSlot {
+public:
+    explicit TPNGStreamSlot(PStream stream);
+    ~TPNGStreamSlot();
+    TPNGStreamSlot(const TPNGStreamSlot &) = delete;
+    TPNGStreamSlot &operator=(const TPNGStreamSlot &) = delete;
+
+    // Closes the stream now; what Close raises reaches the caller.
+    void Close();
+
+private:
+    PStream _stream;
+    bool _closed = false;
+};

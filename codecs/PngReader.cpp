@@ -1,0 +1,206 @@
+#include "codecs/PngReader.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "codecs/PngGlue.h"
+
+namespace {
+
+// libpng's own default, stated so that no build setting can lift it.
+constexpr png_uint_32 kMaxSide = 1000000;
+
+// Deflate cannot expand data by more than about 1032 to 1: a stream with
+// fewer bytes left than that cannot hold the pixels its IHDR declares.
+constexpr int64_t kMaxInflateRatio = 1032;
+
+// Owns the read and info structures; made before any recovery point so that
+// every way out destroys them.
+class TPNGReadStructs {
+public:
+    explicit TPNGReadStructs(TPNGContext *context)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~TPNGReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    TPNGReadStructs(const TPNGReadStructs &) = delete;
+    TPNGReadStructs &operator=(const TPNGReadStructs &) = delete;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+// The header as stored, before any transform.
+struct TStoredHeader {
+    png_uint_32 width;
+    png_uint_32 height;
+    int bitDepth;
+    int colorType;
+    int channels;
+    int hasTRNS;
+};
+
+// The rows as libpng will deliver them after the transforms.
+struct TDeliveredLayout {
+    int bitDepth;
+    int colorType;
+    int channels;
+    png_size_t rowBytes;
+};
+
+// Steps run under RunPNGStep: plain libpng calls and plain data only.
+
+void ReadHeaderStep(png_structp png, png_infop info, void *arg)
+{
+    auto *header = static_cast<TStoredHeader *>(arg);
+    png_set_sig_bytes(png, 8);
+    png_set_read_fn(png, nullptr, StreamReadPNG);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    header->bitDepth = png_get_bit_depth(png, info);
+    header->colorType = png_get_color_type(png, info);
+    header->channels = png_get_channels(png, info);
+    header->hasTRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+}
+
+void SetTransformsStep(png_structp png, png_infop info, void *arg)
+{
+    auto *layout = static_cast<TDeliveredLayout *>(arg);
+    const int storedType = png_get_color_type(png, info);
+    const bool greyWithAlpha = storedType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+                               (storedType == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS));
+    // The same transforms as png_read_png with PNG_TRANSFORM_STRIP_16 |
+    // PNG_TRANSFORM_EXPAND, applied by hand so the image can be checked first.
+    png_set_strip_16(png);
+    png_set_expand(png);
+    // Grey with alpha is stored as g, g, g, a; letting libpng spread the grey
+    // puts the rows straight into the pixmap with no second copy.
+    if (greyWithAlpha)
+        png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout->bitDepth = png_get_bit_depth(png, info);
+    layout->colorType = png_get_color_type(png, info);
+    layout->channels = png_get_channels(png, info);
+    layout->rowBytes = png_get_rowbytes(png, info);
+}
+
+void ReadImageStep(png_structp png, png_infop info, void *arg)
+{
+    png_read_image(png, static_cast<png_bytepp>(arg));
+    png_read_end(png, info);
+}
+
+// Whether the pixel data IHDR declares can come out of what is left of the
+// stream. Streams that cannot tell their size are not judged.
+bool PlausibleForStream(const TStoredHeader &header, const PStream &stream)
+{
+    const int size = stream->Size();
+    const int pos = stream->Pos();
+    if (size <= 0 || pos == -1)
+        return true;
+    const int64_t left = int64_t(size) - pos;
+    const int64_t bitsPerPixel = int64_t(header.bitDepth) * header.channels;
+    const int64_t rowBytes = (int64_t(header.width) * bitsPerPixel + 7) / 8;
+    const int64_t stored = int64_t(header.height) * rowBytes;
+    return stored <= kMaxInflateRatio * left;
+}
+
+int FormatFor(const TDeliveredLayout &layout)
+{
+    if (layout.bitDepth != 8)
+        return FMT_NONE;
+    switch (layout.colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+        return FMT_I8;
+    case PNG_COLOR_TYPE_RGB:
+        return FMT_RGB888;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return FMT_RGBA8888;
+    default:
+        return FMT_NONE;
+    }
+}
+
+} // namespace
+
+PPixmap LoadPixmapPNG(const TSource &source)
+{
+    PStream stream = ReadStream(source);
+    if (!stream)
+        return nullptr;
+    TPNGStreamSlot slot(stream);
+
+    png_byte signature[8];
+    stream->ReadBytes(signature, 8);
+    if (png_sig_cmp(signature, 0, 8) != 0)
+        return nullptr;
+
+    TPNGContext context;
+    TPNGReadStructs structs(&context);
+    if (!structs.png || !structs.info)
+        return nullptr;
+
+    TStoredHeader header{};
+    if (!RunPNGStep(structs.png, structs.info, ReadHeaderStep, &header)) {
+        RethrowParked(context);
+        return nullptr;
+    }
+    // Refuse a tiny file that promises a huge image before libpng sets up
+    // anything of that size.
+    if (!PlausibleForStream(header, stream))
+        return nullptr;
+
+    TDeliveredLayout layout{};
+    if (!RunPNGStep(structs.png, structs.info, SetTransformsStep, &layout)) {
+        RethrowParked(context);
+        return nullptr;
+    }
+    const int format = FormatFor(layout);
+    if (format == FMT_NONE)
+        return nullptr;
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    const int64_t rowBytes = int64_t(width) * BytesPerPixel(format);
+    if (int64_t(layout.rowBytes) != rowBytes)
+        return nullptr;
+    const int64_t pitch = (rowBytes + 3) / 4 * 4;
+    if (pitch * height > INT_MAX)
+        return nullptr;
+
+    PPixmap result;
+    try {
+        result = TPixmap::Create(width, height, format, 4);
+    } catch (const TRuntimeException &) {
+        return nullptr; // no memory for the image
+    }
+    // libpng writes the rows straight into the pixmap: the layouts match.
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[y] = result->PixelPtr(0, y);
+
+    if (!RunPNGStep(structs.png, structs.info, ReadImageStep, rows.data())) {
+        RethrowParked(context);
+        return nullptr;
+    }
+    return result;
+}
+
+PPixmap TPixmapLoaderPNG::LoadPixmap(const PStream &stream)
+{
+    return LoadPixmapPNG(stream);
+}
+
+void InitPNGCodec()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RegisterPixmapLoader(std::make_shared<TPixmapLoaderPNG>());
+}

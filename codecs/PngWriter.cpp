@@ -1,0 +1,226 @@
+#include "codecs/PngWriter.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codecs/PngGlue.h"
+
+namespace {
+
+constexpr png_uint_32 kMaxSide = 1000000;
+
+// Owns the write and info structures; made before any recovery point so that
+// every way out destroys them.
+class TPNGWriteStructs {
+public:
+    explicit TPNGWriteStructs(TPNGContext *context)
+    {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~TPNGWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+    TPNGWriteStructs(const TPNGWriteStructs &) = delete;
+    TPNGWriteStructs &operator=(const TPNGWriteStructs &) = delete;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+struct THeaderArgs {
+    png_uint_32 width;
+    png_uint_32 height;
+    int colorType;
+    int level;
+};
+
+struct TImageArgs {
+    png_bytepp rows;
+    int transform;
+};
+
+// Steps run under RunPNGStep: plain libpng calls and plain data only.
+
+void SetHeaderStep(png_structp png, png_infop info, void *arg)
+{
+    const auto *header = static_cast<const THeaderArgs *>(arg);
+    png_set_write_fn(png, nullptr, StreamWritePNG, StreamFlushPNG);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_compression_level(png, header->level);
+    png_set_IHDR(png, info, header->width, header->height, 8, header->colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+}
+
+void WriteImageStep(png_structp png, png_infop info, void *arg)
+{
+    const auto *image = static_cast<const TImageArgs *>(arg);
+    png_set_rows(png, info, image->rows);
+    png_write_png(png, info, image->transform, nullptr);
+}
+
+// Encodes the pixmap into currentPNGStream. 1 on success, 0 when libpng
+// failed; a parked stream exception is raised again.
+int EncodePNG(const PPixmap &pixmap, int level)
+{
+    int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    int transform = PNG_TRANSFORM_IDENTITY;
+    bool convert = false;
+    switch (pixmap->format) {
+    case FMT_I8:
+        colorType = PNG_COLOR_TYPE_GRAY;
+        break;
+    case FMT_RGB888:
+        colorType = PNG_COLOR_TYPE_RGB;
+        break;
+    case FMT_BGR888:
+        colorType = PNG_COLOR_TYPE_RGB;
+        transform = PNG_TRANSFORM_BGR;
+        break;
+    case FMT_RGBA8888:
+        break;
+    case FMT_BGRA8888:
+        transform = PNG_TRANSFORM_BGR;
+        break;
+    default:
+        convert = true;
+        break;
+    }
+
+    TPNGContext context;
+    TPNGWriteStructs structs(&context);
+    if (!structs.png || !structs.info)
+        return 0;
+
+    // A negative side becomes a huge one, which libpng refuses like any other
+    // size beyond its limits.
+    THeaderArgs header{static_cast<png_uint_32>(pixmap->width), static_cast<png_uint_32>(pixmap->height), colorType,
+                       level};
+    if (!RunPNGStep(structs.png, structs.info, SetHeaderStep, &header)) {
+        RethrowParked(context);
+        return 0;
+    }
+
+    // Formats libpng cannot take as they are go through a converted copy;
+    // the caller's pixmap is never touched.
+    const PPixmap source = convert ? pixmap->Convert(FMT_RGBA8888) : pixmap;
+    std::vector<png_bytep> rows(static_cast<size_t>(source->height));
+    for (int y = 0; y < source->height; ++y)
+        rows[y] = source->PixelPtr(0, y);
+
+    TImageArgs image{rows.data(), transform};
+    if (!RunPNGStep(structs.png, structs.info, WriteImageStep, &image)) {
+        RethrowParked(context);
+        return 0;
+    }
+    return 1;
+}
+
+int SaveToStream(const PPixmap &pixmap, const PStream &stream, int level)
+{
+    TPNGStreamSlot slot(stream);
+    if (!EncodePNG(pixmap, level))
+        return 0;
+    slot.Close();
+    return 1;
+}
+
+// A temporary file beside the target; removed unless Commit() put it in the
+// target's place.
+class TTempFile {
+public:
+    ~TTempFile()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+
+    int Commit(const std::string &target)
+    {
+        if (rename(path.c_str(), target.c_str()) != 0)
+            return 0;
+        path.clear();
+        return 1;
+    }
+
+    std::string path;
+};
+
+// The mode bits a file made by fopen would get.
+mode_t CreationMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Pushes the buffered tail and the file's data to the disk, so that a full or
+// failing disk shows before the target is replaced.
+void SyncFile(const std::shared_ptr<TCStream> &file)
+{
+    if (!file->_cstream)
+        throw TStreamWriteException();
+    if (fflush(file->_cstream) != 0 || ferror(file->_cstream) || fsync(fileno(file->_cstream)) != 0)
+        throw TStreamWriteException();
+}
+
+// A plain path: the PNG goes into a temporary file in the same folder and
+// replaces the target only once it is complete, so a failure never leaves
+// an empty or partial file and never harms the file already there.
+int SaveToFile(const PPixmap &pixmap, std::string target, int level)
+{
+    std::replace(target.begin(), target.end(), '\\', '/');
+    // Write through a symbolic link, as opening the path would.
+    struct stat status;
+    if (lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(target.c_str(), resolved))
+            target = resolved;
+    }
+    // A file that could not be opened for writing is not replaced either.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
+        return 0;
+
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    TTempFile temp;
+    std::string pattern = folder + ".cubestrip-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd == -1)
+        return 0;
+    temp.path = pattern;
+    FILE *handle = fdopen(fd, "wb");
+    if (!handle) {
+        close(fd);
+        return 0;
+    }
+    const std::shared_ptr<TCStream> file = TCStream::CreateWithCStream(handle, MODE_WRITE);
+    fchmod(fd, CreationMode());
+
+    TPNGStreamSlot slot(file);
+    if (!EncodePNG(pixmap, level))
+        return 0;
+    SyncFile(file);
+    slot.Close();
+    return temp.Commit(target);
+}
+
+} // namespace
+
+int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
+{
+    const int level = std::clamp(compression, 0, 9);
+    if (target.IsText() && !target.Text().empty() && target.Text().find(u"::") == TString::npos)
+        return SaveToFile(pixmap, BytesFromString(target.Text()), level);
+    PStream stream = WriteStream(target);
+    if (!stream)
+        return 0;
+    return SaveToStream(pixmap, stream, level);
+}

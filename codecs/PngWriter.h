@@ -1,0 +1,11 @@
+#pragma once
+
+#include "pixmap/Pixmap.h"
+#include "stream/OpenStream.h"
+
+// Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
+// whole file was written, 0 on a failure it handled (the target cannot be
+// opened, libpng fails). Other exceptions, stream exceptions included, pass
+// through. A plain file path is written through a temporary file that
+// replaces the target only on success.
+int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);

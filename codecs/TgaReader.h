@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/PixmapLoader.h"
+
+// The 18-byte TGA file header.
+struct tgahdr {
+    uint8_t idlen;
+    uint8_t colourmaptype;
+    uint8_t imgtype;
+    uint8_t indexlo;
+    uint8_t indexhi;
+    uint8_t lenlo;
+    uint8_t lenhi;
+    uint8_t cosize;
+    uint16_t x0;
+    uint16_t y0;
+    uint16_t width;
+    uint16_t height;
+    uint8_t psize;
+    uint8_t attbits;
+};
+
+class TPixmapLoaderTGA : public TPixmapLoader {
+public:
+    PPixmap LoadPixmap(const PStream &stream) override;
+};
+
+// Registers the one TGA loader; later calls do nothing.
+void InitTGACodec();

@@ -1,0 +1,177 @@
+#include "converter/CommandLine.h"
+
+#include <cstdint>
+#include <string>
+
+#include "codecs/BmpReader.h"
+#include "codecs/PngReader.h"
+#include "codecs/PngWriter.h"
+#include "codecs/TgaReader.h"
+#include "converter/Strip.h"
+#include "runtime/Platform.h"
+
+namespace {
+
+bool IsFactorSpace(char16_t c)
+{
+    return c == 32 || (c >= 9 && c <= 13);
+}
+
+int DigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return 99;
+}
+
+bool IsAcceptedFactor(int factor)
+{
+    return factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16 || factor == 32;
+}
+
+TString DecimalText(int value)
+{
+    return StringFromBytes(std::to_string(value));
+}
+
+} // namespace
+
+int ReadFactor(const TString &text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsFactorSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    uint32_t base = 10;
+    if (i < text.size() && text[i] == u'%') {
+        base = 2;
+        ++i;
+    } else if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    }
+    // Unsigned arithmetic gives the 32-bit two's-complement wrap-around.
+    uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = DigitValue(text[i]);
+        if (static_cast<uint32_t>(digit) >= base)
+            break;
+        value = value * base + static_cast<uint32_t>(digit);
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
+TString NormalizePath(TString path)
+{
+    for (char16_t &c : path)
+        if (c == u'\\')
+            c = u'/';
+    if (path.rfind(u"//", 0) == 0) {
+        if (path.find(u'/', 2) == TString::npos)
+            path += u'/';
+        return path;
+    }
+    // A drive-relative name such as D:cube.png becomes D:/cube.png; a
+    // protocol "::" name is left alone.
+    size_t colon = path.find(u':');
+    if (colon == TString::npos)
+        return path;
+    bool last = colon + 1 == path.size();
+    if (!last && path[colon + 1] == u':')
+        return path;
+    bool slashBefore = path.find(u'/') < colon;
+    bool slashAfter = !last && path[colon + 1] == u'/';
+    if (!slashBefore && !slashAfter)
+        path.insert(colon + 1, 1, u'/');
+    return path;
+}
+
+TString StripExtension(const TString &path)
+{
+    size_t dot = path.rfind(u'.');
+    if (dot == TString::npos || path.find(u'/', dot) != TString::npos)
+        return path;
+    return path.substr(0, dot);
+}
+
+TString OutputPathFor(const TString &inputPath)
+{
+    return StripExtension(NormalizePath(inputPath)) + u"_strip.png";
+}
+
+int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
+{
+    // The factor is checked before anything is done with the input path.
+    int factor = 1;
+    if (args.size() >= 3) {
+        factor = ReadFactor(args[2]);
+        if (!IsAcceptedFactor(factor)) {
+            console.WriteLine(u"Invalid rescale factor " + DecimalText(factor));
+            return EXIT_FAILED;
+        }
+    }
+
+    TString input = args.size() >= 2 ? args[1] : TString(u"Atmosphere.bmp");
+    if (input.empty())
+        return EXIT_FAILED;
+
+    console.WriteLine(u"Loading \"" + input + u"\"...");
+    PPixmap image = LoadPixmap(TSource(input));
+    if (!image) {
+        console.WriteLine(u"Failed to load image.");
+        return EXIT_FAILED;
+    }
+
+    // Only the two quotients are compared: an extra column or row is never read.
+    int edge = image->width / 3;
+    if (edge != image->height / 4) {
+        console.WriteLine(u"Image must have 3:4 aspect ratio");
+        return EXIT_FAILED;
+    }
+
+    PPixmap strip = AssembleStrip(image, edge, factor);
+    image.reset(); // the strip no longer needs it; keeps the peak memory down
+
+    TString output = OutputPathFor(input);
+    if (!SavePixmapPNG(strip, TSource(output), 5)) {
+        console.WriteLine(u"Failed to save file \"" + output + u"\".");
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+void EnterProgramFolder()
+{
+    TString path = ProgramFilePath();
+    for (char16_t &c : path)
+        if (c == u'\\')
+            c = u'/';
+    size_t slash = path.rfind(u'/');
+    TString folder;
+    // With no "/" after the first character the folder stays empty and the
+    // working directory is left alone.
+    if (slash != TString::npos && slash > 0) {
+        // A program in a drive's root runs in that root: "C:/" keeps its slash.
+        folder = path.substr(0, path[slash - 1] == u':' ? slash + 1 : slash);
+    }
+    ChangeWorkingDirectory(folder);
+}
+
+void StartConverterUnits()
+{
+    // Each loader joins the chain at its head, so PNG is offered data first,
+    // then TGA, then BMP. TGA has no signature and must come after PNG.
+    InitBMPCodec();
+    InitTGACodec();
+    InitPNGCodec();
+}

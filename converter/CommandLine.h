@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "converter/Console.h"
+#include "runtime/Strings.h"
+
+// Reads an integer the way the factor argument is read: leading white space,
+// one optional sign, "$" for hexadecimal or "%" for binary, digits up to the
+// first non-digit; 32-bit wrap-around, no errors.
+int ReadFactor(const TString &text);
+
+// Backslashes to slashes, and a drive letter's colon followed by "/".
+TString NormalizePath(TString path);
+// Cuts the last extension, unless a "/" follows the last ".".
+TString StripExtension(const TString &path);
+// The strip's file name for an input path.
+TString OutputPathFor(const TString &inputPath);
+
+// Exit statuses of a run that ends by the program's own decision.
+enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
+
+// The whole run after start-up; args[0] is the program, args[1] the input
+// path, args[2] the shrink factor. Returns the exit status.
+int RunConverter(const std::vector<TString> &args, TConsoleWriter &console);
+
+// Start-up: moves to the program's own folder.
+void EnterProgramFolder();
+// Start-up: the readers join the loader chain (BMP, TGA, PNG).
+void StartConverterUnits();

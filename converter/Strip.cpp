@@ -1,0 +1,165 @@
+#include "converter/Strip.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "pixmap/PixmapOps.h"
+
+namespace {
+
+struct FaceCell {
+    int col;
+    int row;
+    int quarterTurnsClockwise; // 0, 1, 2, or 3 for one counter-clockwise turn
+};
+
+// Face index = place in the strip, counted from the left.
+constexpr FaceCell kFaces[6] = {
+    {2, 1, 3}, // one quarter turn counter-clockwise
+    {0, 1, 1}, // one quarter turn clockwise
+    {1, 3, 0},
+    {1, 1, 0},
+    {1, 0, 0},
+    {1, 2, 2}, // half turn
+};
+
+// Formats whose ReadPixel / WritePixel agree with ConvertPixels' expand and
+// reduce, so whole rows may be converted instead of single pixels.
+bool HasPixelAccess(int format)
+{
+    return format >= FMT_I8 && format <= FMT_RGBA8888;
+}
+
+bool RectInside(const TPixmap &p, int x, int y, int w, int h)
+{
+    return x >= 0 && y >= 0 && int64_t(x) + w <= p.width && int64_t(y) + h <= p.height;
+}
+
+// Writes src turned by the given number of clockwise quarter turns into dst,
+// whose size is already the turned size. Bytes are copied unconverted.
+template <class Pixel>
+void TurnPixels(const TPixmap &src, TPixmap &dst, int turns)
+{
+    const int w = src.width;
+    const int h = src.height;
+    // Tiles keep both the rows read and the rows written in cache.
+    constexpr int kTile = 32;
+    for (int ty = 0; ty < dst.height; ty += kTile) {
+        for (int tx = 0; tx < dst.width; tx += kTile) {
+            int yEnd = ty + kTile < dst.height ? ty + kTile : dst.height;
+            int xEnd = tx + kTile < dst.width ? tx + kTile : dst.width;
+            for (int y = ty; y < yEnd; ++y) {
+                Pixel *out = reinterpret_cast<Pixel *>(dst.PixelPtr(0, y));
+                for (int x = tx; x < xEnd; ++x) {
+                    int sx, sy;
+                    switch (turns) {
+                    case 1: sx = y; sy = h - 1 - x; break;
+                    case 2: sx = w - 1 - x; sy = h - 1 - y; break;
+                    case 3: sx = w - 1 - y; sy = x; break;
+                    default: sx = x; sy = y; break;
+                    }
+                    std::memcpy(&out[x], src.PixelPtr(sx, sy), sizeof(Pixel));
+                }
+            }
+        }
+    }
+}
+
+struct Pixel3 {
+    uint8_t b[3];
+};
+
+void TurnInto(const TPixmap &src, TPixmap &dst, int turns)
+{
+    switch (BytesPerPixel(src.format)) {
+    case 1: TurnPixels<uint8_t>(src, dst, turns); break;
+    case 3: TurnPixels<Pixel3>(src, dst, turns); break;
+    case 4: TurnPixels<uint32_t>(src, dst, turns); break;
+    default: break;
+    }
+}
+
+void CheckStripSize(int64_t width, int64_t height)
+{
+    if (width > INT_MAX || height > INT_MAX)
+        throw TRuntimeException(std::string_view("Strip size out of range"));
+}
+
+} // namespace
+
+bool PixelInBounds(const PPixmap &p, int x, int y)
+{
+    return x >= 0 && x <= p->width - 1 && y >= 0 && y <= p->height - 1;
+}
+
+int ReadPixelClipped(const PPixmap &p, int x, int y)
+{
+    return PixelInBounds(p, x, y) ? p->ReadPixel(x, y) : 0;
+}
+
+void WritePixelClipped(const PPixmap &p, int x, int y, int argb)
+{
+    if (PixelInBounds(p, x, y))
+        p->WritePixel(x, y, argb);
+}
+
+void CopyPixelRect(int sx, int sy, int w, int h, int dx, int dy, const PPixmap &src, const PPixmap &dst)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    if (src && HasPixelAccess(src->format) && HasPixelAccess(dst->format) && RectInside(*src, sx, sy, w, h) &&
+        RectInside(*dst, dx, dy, w, h)) {
+        // Nothing is clipped: whole rows give the same bytes as pixel by pixel.
+        for (int j = 0; j < h; ++j)
+            ConvertPixels(src->PixelPtr(sx, sy + j), src->format, dst->PixelPtr(dx, dy + j), dst->format, w);
+        return;
+    }
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j)
+            WritePixelClipped(dst, dx + i, dy + j, src ? ReadPixelClipped(src, sx + i, sy + j) : 0);
+}
+
+PPixmap RotateQuarter(const PPixmap &src, bool clockwise)
+{
+    PPixmap result = TPixmap::Create(src->height, src->width, src->format, 4);
+    TurnInto(*src, *result, clockwise ? 1 : 3);
+    return result;
+}
+
+PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
+{
+    const int size = edge / factor;
+    CheckStripSize(int64_t(edge) * 6 / factor, size);
+    PPixmap strip = TPixmap::Create(static_cast<int>(int64_t(edge) * 6 / factor), size, FMT_RGBA8888, 4);
+    if (size == 0)
+        return strip;
+
+    // One face buffer serves all six faces in turn; a turned face goes
+    // straight into the strip when nothing is shrunk.
+    PPixmap cut = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
+    PPixmap turned = factor > 1 ? TPixmap::Create(edge, edge, FMT_RGBA8888, 4) : nullptr;
+    for (int i = 0; i < 6; ++i) {
+        const FaceCell &cell = kFaces[i];
+        const int left = static_cast<int>(int64_t(edge) * i / factor);
+        const int turns = cell.quarterTurnsClockwise;
+        if (factor == 1 && turns == 0) {
+            CopyPixelRect(cell.col * edge, cell.row * edge, edge, edge, left, 0, image, strip);
+            continue;
+        }
+        CopyPixelRect(cell.col * edge, cell.row * edge, edge, edge, 0, 0, image, cut);
+        if (factor == 1) {
+            PPixmap target = strip->Window(left, 0, edge, edge);
+            TurnInto(*cut, *target, turns);
+            continue;
+        }
+        PPixmap face = cut;
+        if (turns != 0) {
+            TurnInto(*cut, *turned, turns);
+            face = turned;
+        }
+        PPixmap small = ResizePixmap(face, edge / factor, edge / factor);
+        CopyPixelRect(0, 0, size, size, left, 0, small, strip);
+    }
+    return strip;
+}

@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "converter/CommandLine.h"
+#include "runtime/Object.h"
+
+namespace {
+
+// An error nobody caught: its text to standard error, each character cut to
+// its low eight bits, no line end.
+int ReportUncaught(const TString &text)
+{
+    std::string bytes = BytesFromString(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        EnterProgramFolder();
+        std::vector<TString> args;
+        for (int i = 0; i < argc; ++i)
+            args.push_back(StringFromBytes(argv[i]));
+        TConsoleWriter console(stdout);
+        StartConverterUnits();
+        return RunConverter(args, console);
+    } catch (const TObject &error) {
+        return ReportUncaught(error.ToString());
+    } catch (const std::string &text) {
+        return ReportUncaught(StringFromBytes(text));
+    } catch (const std::exception &error) {
+        return ReportUncaught(StringFromBytes(error.what()));
+    } catch (...) {
+        return ReportUncaught(u"Unknown error");
+    }
+}

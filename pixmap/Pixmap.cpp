@@ -1,0 +1,258 @@
+#include "pixmap/Pixmap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// Pixel blocks start on this boundary so whole-row loops may use wide loads.
+constexpr size_t PIXEL_ALIGNMENT = 16;
+
+// Every byte count of a pixmap (pitch, pitch x height) must fit a signed
+// 32-bit int, the type the fields and the callers use.
+constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<int32_t>::max();
+
+long long blocksAllocated = 0;
+
+bool KnownFormat(int format) { return format >= 0 && format < FMT_COUNT; }
+
+int Bpp(int format) { return KnownFormat(format) ? BytesPerPixelTable[format] : 0; }
+
+[[noreturn]] void Fail(std::string_view message) { throw TRuntimeException(message); }
+
+// Zero-filled so no stale memory can reach an output file; calloc hands out
+// fresh zero pages for large blocks, cheaper than clearing them ourselves.
+uint8_t *AllocateBlock(size_t bytes)
+{
+    const size_t size = bytes > 0 ? bytes : 1;
+    void *block = std::calloc(size, 1);
+    if (block != nullptr && reinterpret_cast<uintptr_t>(block) % PIXEL_ALIGNMENT != 0) {
+        // Not expected from glibc on 64-bit targets, but the boundary is promised.
+        std::free(block);
+        const size_t rounded = (size + PIXEL_ALIGNMENT - 1) / PIXEL_ALIGNMENT * PIXEL_ALIGNMENT;
+        block = std::aligned_alloc(PIXEL_ALIGNMENT, rounded);
+        if (block != nullptr)
+            std::memset(block, 0, rounded);
+    }
+    if (block == nullptr)
+        Fail("Out of memory for pixmap");
+    ++blocksAllocated;
+    return static_cast<uint8_t *>(block);
+}
+
+// The bytes WritePixel stores for argb; returns how many (0 for formats it
+// does not understand).
+int PixelBytes(int format, int argb, uint8_t out[4])
+{
+    const uint32_t v = static_cast<uint32_t>(argb);
+    const uint8_t a = uint8_t(v >> 24), r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
+    switch (format) {
+    case FMT_I8:
+        out[0] = uint8_t((unsigned(r) + g + b) / 3);
+        return 1;
+    case FMT_A8:
+        out[0] = a;
+        return 1;
+    case FMT_BGR888:
+        out[0] = b, out[1] = g, out[2] = r;
+        return 3;
+    case FMT_RGB888:
+        out[0] = r, out[1] = g, out[2] = b;
+        return 3;
+    case FMT_BGRA8888:
+        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+        return 4;
+    case FMT_RGBA8888:
+        out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+template <int N> void FillRun(uint8_t *__restrict d, const uint8_t *__restrict pattern, int count)
+{
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < N; ++k)
+            d[N * i + k] = pattern[k];
+}
+
+} // namespace
+
+void TPixmap::FreeBlock::operator()(uint8_t *block) const noexcept { std::free(block); }
+
+TPixmap::~TPixmap() = default;
+
+long long PixmapBlocksAllocated() { return blocksAllocated; }
+
+PPixmap TPixmap::Create(int width, int height, int format, int align)
+{
+    if (!KnownFormat(format))
+        Fail("Pixel format out of range");
+    if (align < 1)
+        Fail("Pixmap row alignment out of range");
+    if (width < 0 || height < 0)
+        Fail("Pixmap size out of range");
+    const int64_t rowBytes = int64_t(width) * BytesPerPixelTable[format];
+    const int64_t pitch = (rowBytes + align - 1) / align * align;
+    if (pitch > MAX_PIXMAP_BYTES || pitch * height > MAX_PIXMAP_BYTES)
+        Fail("Pixmap size out of range");
+    const int64_t bytes = pitch * height;
+
+    auto p = std::make_shared<TPixmap>();
+    p->_block.reset(AllocateBlock(size_t(bytes)));
+    p->pixels = p->_block.get();
+    p->width = width;
+    p->height = height;
+    p->pitch = int(pitch);
+    p->format = format;
+    p->capacity = int(bytes);
+    return p;
+}
+
+PPixmap TPixmap::CreateStatic(void *pixels, int width, int height, int pitch, int format)
+{
+    auto p = std::make_shared<TPixmap>();
+    p->pixels = static_cast<uint8_t *>(pixels);
+    p->width = width;
+    p->height = height;
+    p->pitch = pitch;
+    p->format = format;
+    p->capacity = -1;
+    return p;
+}
+
+int TPixmap::_pad() { return 0; }
+
+uint8_t *TPixmap::PixelPtr(int x, int y) const
+{
+    return pixels + ptrdiff_t(y) * pitch + ptrdiff_t(x) * Bpp(format);
+}
+
+PPixmap TPixmap::Window(int x, int y, int width, int height)
+{
+    PPixmap w = CreateStatic(PixelPtr(x, y), width, height, pitch, format);
+    w->_source = shared_from_this();
+    return w;
+}
+
+PPixmap TPixmap::Copy() const
+{
+    PPixmap p = Create(width, height, format, 4);
+    for (int y = 0; y < height; ++y)
+        CopyPixels(PixelPtr(0, y), p->PixelPtr(0, y), format, width);
+    return p;
+}
+
+int TPixmap::Paste(const TPixmap &source, int x, int y)
+{
+    for (int j = 0; j < source.height; ++j)
+        ConvertPixels(source.PixelPtr(0, j), source.format, PixelPtr(x, y + j), format, source.width);
+    return 0;
+}
+
+PPixmap TPixmap::Convert(int format) const
+{
+    PPixmap p = Create(width, height, format, 4);
+    for (int y = 0; y < height; ++y)
+        ConvertPixels(PixelPtr(0, y), this->format, p->PixelPtr(0, y), format, width);
+    return p;
+}
+
+int TPixmap::ReadPixel(int x, int y) const
+{
+    const uint8_t *s = PixelPtr(x, y);
+    uint32_t v;
+    switch (format) {
+    case FMT_I8:
+        v = 0xFF000000u + s[0] * 0x10101u;
+        break;
+    case FMT_A8:
+        v = s[0] * 0x1000000u + 0xFFFFFFu;
+        break;
+    case FMT_BGR888:
+        v = 0xFF000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0];
+        break;
+    case FMT_RGB888:
+        v = 0xFF000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2];
+        break;
+    case FMT_BGRA8888:
+        v = s[3] * 0x1000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0];
+        break;
+    case FMT_RGBA8888:
+        v = s[3] * 0x1000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2];
+        break;
+    default:
+        return 0;
+    }
+    return static_cast<int>(v);
+}
+
+int TPixmap::WritePixel(int x, int y, int argb)
+{
+    uint8_t bytes[4];
+    const int n = PixelBytes(format, argb, bytes);
+    if (n > 0)
+        std::memcpy(PixelPtr(x, y), bytes, size_t(n));
+    return 0;
+}
+
+int TPixmap::ClearPixels(int argb)
+{
+    const int bpp = Bpp(format);
+    const size_t rowBytes = size_t(width > 0 ? width : 0) * size_t(bpp);
+    if (argb == 0) {
+        if (int64_t(width) * bpp == pitch) {
+            if (height > 0)
+                std::memset(pixels, 0, size_t(pitch) * size_t(height));
+            return 0;
+        }
+        for (int y = 0; y < height; ++y)
+            std::memset(PixelPtr(0, y), 0, rowBytes);
+        return 0;
+    }
+    uint8_t pattern[4];
+    const int n = PixelBytes(format, argb, pattern);
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = PixelPtr(0, y);
+        switch (n) {
+        case 1:
+            std::memset(row, pattern[0], rowBytes);
+            break;
+        case 3:
+            FillRun<3>(row, pattern, width);
+            break;
+        case 4:
+            FillRun<4>(row, pattern, width);
+            break;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+PPixmap CreatePixmap(int width, int height, int format, int align)
+{
+    return TPixmap::Create(width, height, format, align);
+}
+
+PPixmap CreateStaticPixmap(void *pixels, int width, int height, int pitch, int format)
+{
+    return TPixmap::CreateStatic(pixels, width, height, pitch, format);
+}
+
+uint8_t *PixelPtr(const PPixmap &p, int x, int y) { return p->PixelPtr(x, y); }
+PPixmap Window(const PPixmap &p, int x, int y, int width, int height) { return p->Window(x, y, width, height); }
+PPixmap Copy(const PPixmap &p) { return p->Copy(); }
+PPixmap Convert(const PPixmap &p, int format) { return p->Convert(format); }
+int ReadPixel(const PPixmap &p, int x, int y) { return p->ReadPixel(x, y); }
+int WritePixel(const PPixmap &p, int x, int y, int argb) { return p->WritePixel(x, y, argb); }
+int ClearPixels(const PPixmap &p, int argb) { return p->ClearPixels(argb); }
+int PixmapWidth(const PPixmap &p) { return p->width; }
+int PixmapHeight(const PPixmap &p) { return p->height; }
+int PixmapPitch(const PPixmap &p) { return p->pitch; }
+int PixmapFormat(const PPixmap &p) { return p->format; }

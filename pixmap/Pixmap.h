@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pixmap/PixelFormat.h"
+#include "runtime/Object.h"
+
+class TPixmap;
+using PPixmap = std::shared_ptr<TPixmap>;
+
+// The in-memory image: rows top first, pixel (x, y) at y * pitch + x * bpp.
+// Pixel values travel as 0xAARRGGBB in a signed 32-bit int.
+class TPixmap : public TObject, public std::enable_shared_from_this<TPixmap> {
+public:
+    ~TPixmap() override;
+
+    // Fresh, zero-filled memory, 16-byte aligned, pitch rounded up to align.
+    // Raises TRuntimeException for negative sizes, byte counts beyond a signed
+    // 32-bit int, or memory that cannot be had.
+    static PPixmap Create(int width, int height, int format, int align);
+    // Over memory the caller keeps alive; never released by the pixmap.
+    static PPixmap CreateStatic(void *pixels, int width, int height, int pitch, int format);
+
+    int _pad();
+    uint8_t *PixelPtr(int x, int y) const;
+    PPixmap Window(int x, int y, int width, int height);
+    PPixmap Copy() const;
+    int Paste(const TPixmap &source, int x, int y);
+    PPixmap Convert(int format) const;
+    int ReadPixel(int x, int y) const;
+    int WritePixel(int x, int y, int argb);
+    int ClearPixels(int argb);
+
+    uint8_t *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    int format = 0;
+    int capacity = 0; // bytes owned; -1 when the memory belongs to someone else
+    PPixmap _source;  // the parent a window looks into
+
+private:
+    struct FreeBlock {
+        void operator()(uint8_t *block) const noexcept;
+    };
+    // The memory Create allocated; empty for static pixmaps and windows.
+    std::unique_ptr<uint8_t, FreeBlock> _block;
+};
+
+// Pixel blocks Create has allocated so far in this process, so a test can
+// show that a refused image header made no pixmap.
+long long PixmapBlocksAllocated();
+
+// Free forms that only forward.
+PPixmap CreatePixmap(int width, int height, int format, int align);
+PPixmap CreateStaticPixmap(void *pixels, int width, int height, int pitch, int format);
+uint8_t *PixelPtr(const PPixmap &p, int x, int y);
+PPixmap Window(const PPixmap &p, int x, int y, int width, int height);
+PPixmap Copy(const PPixmap &p);
+PPixmap Convert(const PPixmap &p, int format);
+int ReadPixel(const PPixmap &p, int x, int y);
+int WritePixel(const PPixmap &p, int x, int y, int argb);
+int ClearPixels(const PPixmap &p, int argb);
+int PixmapWidth(const PPixmap &p);
+int PixmapHeight(const PPixmap &p);
+int PixmapPitch(const PPixmap &p);
+int PixmapFormat(const PPixmap &p);

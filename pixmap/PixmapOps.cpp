@@ -1,0 +1,247 @@
+#include "pixmap/PixmapOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The blend must round like an x87 extended register: a 64-bit significand.
+static_assert(std::numeric_limits<long double>::digits >= 64, "bilinear blend needs extended precision");
+
+namespace {
+
+// Sampling reads four bytes R, G, B, A per pixel.
+PPixmap WorkCopy(const PPixmap &src) { return src->format == FMT_RGBA8888 ? src : src->Convert(FMT_RGBA8888); }
+
+// The single-precision quotient from / to, rounded once. Both ints are exact
+// in extended precision, and a quotient of ints below 2^31 never lies within
+// 2^-62 (relative) of a float halfway point unless it is one, so the extended
+// rounding cannot tip the second one.
+float ScaleFactor(int from, int to) { return float(static_cast<long double>(from) / to); }
+
+// Where target index i samples: (i + 0.5) * scale - 0.5. For any side that
+// fits an int this is exact in extended precision (the product has at most
+// 56 significant bits, the difference at most log2(side) + 26), so the only
+// rounding is the final one to single precision.
+float SamplePoint(int i, float scale)
+{
+    return float((static_cast<long double>(i) + 0.5L) * static_cast<long double>(scale) - 0.5L);
+}
+
+// One direction of a sample: the first source index, the fraction towards the
+// next one and whether there is a next one (1) or the edge is read alone (0).
+struct Tap {
+    int index;
+    float frac;
+    int step;
+};
+
+Tap SampleTap(int i, float scale, int sourceSize)
+{
+    const float r = SamplePoint(i, scale);
+    const float whole = std::floor(r);
+    Tap t{int(whole), r - whole, 1};
+    if (t.index < 0)
+        t = {0, 0.0f, 0};
+    else if (t.index >= sourceSize - 1)
+        t = {sourceSize - 1, 0.0f, 0};
+    return t;
+}
+
+uint8_t Blend(int a, int b, int c, int d, float fx, float fy)
+{
+    using Ext = long double;
+    const Ext top = Ext(a) + (Ext(b) - Ext(a)) * Ext(fx);
+    const Ext bottom = Ext(c) + (Ext(d) - Ext(c)) * Ext(fx);
+    const Ext value = top + (bottom - top) * Ext(fy);
+    // The blend of bytes stays within 0..255; the conversion truncates toward zero.
+    return uint8_t(int(value));
+}
+
+// Hands out the RGBA row to sample into: the result's own row when it is in
+// the hub format, else a buffer converted into the result row afterwards.
+class TargetRows {
+public:
+    explicit TargetRows(const PPixmap &result) : _result(result)
+    {
+        if (result->format != FMT_RGBA8888)
+            _buffer.resize(size_t(result->width) * 4);
+    }
+    uint8_t *Row(int y) { return _buffer.empty() ? _result->PixelPtr(0, y) : _buffer.data(); }
+    void Finish(int y)
+    {
+        if (!_buffer.empty())
+            ConvertPixels(_buffer.data(), FMT_RGBA8888, _result->PixelPtr(0, y), _result->format,
+                          _result->width);
+    }
+
+private:
+    const PPixmap &_result;
+    std::vector<uint8_t> _buffer;
+};
+
+void SampleGeneral(const TPixmap &p, const PPixmap &result)
+{
+    const int width = result->width, height = result->height;
+    const float sx = ScaleFactor(p.width, width);
+    const float sy = ScaleFactor(p.height, height);
+    std::vector<Tap> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = SampleTap(x, sx, p.width);
+
+    TargetRows rows(result);
+    for (int y = 0; y < height; ++y) {
+        const Tap row = SampleTap(y, sy, p.height);
+        const uint8_t *line = p.PixelPtr(0, row.index);
+        const ptrdiff_t rowStep = row.step ? p.pitch : 0;
+        uint8_t *out = rows.Row(y);
+        for (int x = 0; x < width; ++x) {
+            const Tap &col = columns[size_t(x)];
+            const uint8_t *s = line + ptrdiff_t(col.index) * 4;
+            const ptrdiff_t colStep = col.step * 4;
+            for (int k = 0; k < 4; ++k)
+                out[4 * x + k] = Blend(s[k], s[k + colStep], s[k + rowStep], s[k + rowStep + colStep], col.frac,
+                                       row.frac);
+        }
+        rows.Finish(y);
+    }
+}
+
+// Sides below 2^23 keep every sample point of a whole factor exact in single
+// precision, which the shortcut below relies on.
+constexpr int MAX_WHOLE_FACTOR_SIDE = 1 << 23;
+
+bool WholeFactor(int from, int to)
+{
+    return to >= 1 && from >= to && from <= MAX_WHOLE_FACTOR_SIDE && from % to == 0;
+}
+
+// A whole factor f puts every sample point at the centre of its block of f
+// source pixels: between the two middle pixels (fraction 0.5) when f is even,
+// on the middle pixel (fraction 0) when f is odd, never at a clamped edge
+// except for f = 1 where the fraction is 0 anyway. The extended blend is then
+// exact, (a + b) / 2 per direction, so the value is floor((a + b + c + d) / 4)
+// with b = a and d = c where a direction has no pair.
+void SampleWholeFactors(const TPixmap &p, const PPixmap &result)
+{
+    const int width = result->width, height = result->height;
+    const int fx = p.width / width, fy = p.height / height;
+    const int firstX = (fx - 1) / 2, firstY = (fy - 1) / 2;
+    const ptrdiff_t colStep = fx % 2 == 0 ? 4 : 0;
+    const ptrdiff_t rowStep = fy % 2 == 0 ? p.pitch : 0;
+    const ptrdiff_t stride = ptrdiff_t(fx) * 4;
+
+    TargetRows rows(result);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *top = p.PixelPtr(firstX, y * fy + firstY);
+        const uint8_t *bottom = top + rowStep;
+        uint8_t *out = rows.Row(y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *a = top + x * stride;
+            const uint8_t *c = bottom + x * stride;
+            for (int k = 0; k < 4; ++k)
+                out[4 * x + k] = uint8_t((unsigned(a[k]) + a[k + colStep] + c[k] + c[k + colStep]) >> 2);
+        }
+        rows.Finish(y);
+    }
+}
+
+template <int N> void ReverseRun(const uint8_t *__restrict s, uint8_t *__restrict d, int count)
+{
+    for (int x = 0; x < count; ++x)
+        for (int k = 0; k < N; ++k)
+            d[N * x + k] = s[N * (count - 1 - x) + k];
+}
+
+} // namespace
+
+PPixmap ResizePixmapGeneral(const PPixmap &src, int width, int height)
+{
+    PPixmap result = TPixmap::Create(width, height, src->format, 4);
+    // An empty source has nothing to sample: the zero-filled result stands.
+    if (width == 0 || height == 0 || src->width <= 0 || src->height <= 0)
+        return result;
+    SampleGeneral(*WorkCopy(src), result);
+    return result;
+}
+
+PPixmap ResizePixmap(const PPixmap &src, int width, int height)
+{
+    if (!WholeFactor(src->width, width) || !WholeFactor(src->height, height))
+        return ResizePixmapGeneral(src, width, height);
+    // Every sample of a same-size resample falls on a pixel centre, and each
+    // format comes back unchanged from the hub, so this is a copy.
+    if (width == src->width && height == src->height)
+        return src->Copy();
+    PPixmap result = TPixmap::Create(width, height, src->format, 4);
+    SampleWholeFactors(*WorkCopy(src), result);
+    return result;
+}
+
+PPixmap FlipPixmapLeftRight(const PPixmap &src)
+{
+    // Byte for byte, as pasting one-pixel columns in the same format would be.
+    PPixmap result = TPixmap::Create(src->width, src->height, src->format, 4);
+    const int bpp = BytesPerPixel(src->format);
+    for (int y = 0; y < src->height; ++y) {
+        const uint8_t *s = src->PixelPtr(0, y);
+        uint8_t *d = result->PixelPtr(0, y);
+        switch (bpp) {
+        case 1:
+            ReverseRun<1>(s, d, src->width);
+            break;
+        case 3:
+            ReverseRun<3>(s, d, src->width);
+            break;
+        case 4:
+            ReverseRun<4>(s, d, src->width);
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+PPixmap FlipPixmapTopBottom(const PPixmap &src)
+{
+    PPixmap result = TPixmap::Create(src->width, src->height, src->format, 4);
+    for (int y = 0; y < src->height; ++y)
+        CopyPixels(src->PixelPtr(0, src->height - 1 - y), result->PixelPtr(0, y), src->format, src->width);
+    return result;
+}
+
+PPixmap ColourKeyPixmap(const PPixmap &src, int red, int green, int blue)
+{
+    const PPixmap p = WorkCopy(src);
+    PPixmap result = TPixmap::Create(p->width, p->height, FMT_RGBA8888, 4);
+    const int width = p->width, height = p->height;
+    auto isKey = [&](const uint8_t *px) { return px[0] == red && px[1] == green && px[2] == blue; };
+
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *s = p->PixelPtr(x, y);
+            uint8_t *d = result->PixelPtr(x, y);
+            if (!isKey(s)) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+                continue;
+            }
+            // A key pixel takes the mean colour of its non-key neighbours, so
+            // edges blended with a transparent pixel do not darken.
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                    const uint8_t *q = p->PixelPtr(nx, ny);
+                    if (isKey(q))
+                        continue;
+                    sum[0] += q[0], sum[1] += q[1], sum[2] += q[2];
+                    ++n;
+                }
+            for (int k = 0; k < 3; ++k)
+                d[k] = n > 0 ? uint8_t(sum[k] / n) : 0;
+            d[3] = 0;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pixmap/Pixmap.h"
+
+// Bilinear resample to width x height, in src's format.
+PPixmap ResizePixmap(const PPixmap &src, int width, int height);
+// The same resample without the whole-factor shortcut: every target pixel is
+// sampled. ResizePixmap gives the same bytes; tests hold the two together.
+PPixmap ResizePixmapGeneral(const PPixmap &src, int width, int height);
+PPixmap FlipPixmapLeftRight(const PPixmap &src);
+PPixmap FlipPixmapTopBottom(const PPixmap &src);
+// FMT_RGBA8888 copy in which the key colour becomes fully transparent.
+PPixmap ColourKeyPixmap(const PPixmap &src, int red, int green, int blue);

@@ -1,0 +1,45 @@
+#include "runtime/Strings.h"
+
+TString StringFromBytes(std::string_view bytes)
+{
+    TString text(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+    return text;
+}
+
+std::string BytesFromString(const TString &text)
+{
+    std::string bytes(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        bytes[i] = static_cast<char>(text[i] & 0xFF);
+    return bytes;
+}
+
+std::string Utf8FromString(const TString &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t unit : text) {
+        unsigned c = unit;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+TString LowerCaseAscii(TString text)
+{
+    for (char16_t &c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return text;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text is a sequence of 16-bit character units. Where text meets bytes
+// (arguments, file names, ReadLine, ReadString) one byte is one character.
+using TString = std::u16string;
+
+// Each byte becomes the character with the same code (0..255).
+TString StringFromBytes(std::string_view bytes);
+
+// Each character becomes its low 8 bits.
+std::string BytesFromString(const TString &text);
+
+// UTF-8, each 16-bit unit encoded by itself (a surrogate pair becomes two
+// three-byte sequences).
+std::string Utf8FromString(const TString &text);
+
+// Lower-cases A..Z only.
+TString LowerCaseAscii(TString text);

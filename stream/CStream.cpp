@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <limits>
+
+#include "stream/PlatformFile.h"
+#include "stream/Stream.h"
+
+namespace {
+
+constexpr long kMaxPos = std::numeric_limits<int>::max();
+
+// Bytes that can still move before the position would leave the int range.
+int RoomBefore(int pos, int count)
+{
+    return static_cast<int>(std::min<long>(count, kMaxPos - pos));
+}
+
+} // namespace
+
+TCStream::~TCStream() { TCStream::Close(); }
+
+std::shared_ptr<TCStream> TCStream::OpenFile(const TString &path, int readable, int writeable)
+{
+    const char *platformMode = "rb";
+    int mode = MODE_READ;
+    if (writeable) {
+        platformMode = readable ? "r+b" : "wb";
+        mode = readable ? MODE_READ | MODE_WRITE : MODE_WRITE;
+    }
+    TString name = path;
+    std::replace(name.begin(), name.end(), u'\\', u'/');
+    FILE *handle = PlatformOpenFile(name, platformMode);
+    if (!handle)
+        return nullptr;
+    return CreateWithCStream(handle, mode);
+}
+
+std::shared_ptr<TCStream> TCStream::CreateWithCStream(FILE *cstream, int mode)
+{
+    // The stream owns the handle from here on, also when it refuses it below.
+    auto stream = std::make_shared<TCStream>();
+    stream->_cstream = cstream;
+    stream->_mode = mode;
+    long pos = std::ftell(cstream);
+    std::fseek(cstream, 0, SEEK_END);
+    long size = std::ftell(cstream);
+    std::fseek(cstream, pos, SEEK_SET);
+    // Positions are ints: a file that does not fit cannot be served.
+    if (pos > kMaxPos || size > kMaxPos)
+        return nullptr;
+    stream->_pos = static_cast<int>(pos);
+    stream->_size = static_cast<int>(size);
+    return stream;
+}
+
+int TCStream::Pos() { return _pos; }
+
+int TCStream::Size() { return _size; }
+
+int TCStream::Seek(int pos)
+{
+    if (!_cstream)
+        return -1;
+    // A refused seek leaves the platform where it was, and ftell says so.
+    std::fseek(_cstream, pos, SEEK_SET);
+    _pos = static_cast<int>(std::ftell(_cstream));
+    return _pos;
+}
+
+int TCStream::Flush()
+{
+    if (_cstream)
+        std::fflush(_cstream);
+    return 0;
+}
+
+int TCStream::Close()
+{
+    if (!_cstream)
+        return 0;
+    Flush();
+    std::fclose(_cstream);
+    _cstream = nullptr;
+    _pos = 0;
+    _size = 0;
+    return 0;
+}
+
+int TCStream::Read(void *buf, int count)
+{
+    if (!_cstream || count <= 0)
+        return 0;
+    int n = static_cast<int>(std::fread(buf, 1, RoomBefore(_pos, count), _cstream));
+    _pos += n;
+    return n;
+}
+
+int TCStream::Write(const void *buf, int count)
+{
+    if (!_cstream || count <= 0)
+        return 0;
+    int n = static_cast<int>(std::fwrite(buf, 1, RoomBefore(_pos, count), _cstream));
+    _pos += n;
+    if (_pos > _size)
+        _size = _pos;
+    return n;
+}

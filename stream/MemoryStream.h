@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stream/Stream.h"
+
+// A readable, writeable, seekable stream over a block of memory. Lets tests
+// and fuzz targets feed the codecs without files.
+class TMemoryStream : public TStream {
+public:
+    static std::shared_ptr<TMemoryStream> Create(std::vector<uint8_t> bytes = {});
+    static std::shared_ptr<TMemoryStream> Create(const void *data, size_t size);
+
+    int Pos() override;
+    int Size() override;
+    int Seek(int pos) override;
+    int Read(void *buf, int count) override;
+    int Write(const void *buf, int count) override;
+
+    const std::vector<uint8_t> &Bytes() const { return _bytes; }
+
+private:
+    std::vector<uint8_t> _bytes;
+    int _pos = 0;
+};

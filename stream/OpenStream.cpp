@@ -1,0 +1,157 @@
+#include "stream/OpenStream.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kMaxCount = std::numeric_limits<int>::max();
+constexpr int kReadAllStart = 1024;
+
+// The one chain of the process, newest first. A function-local so that
+// factories registered during static start-up find it ready.
+PStreamFactory &ChainHead()
+{
+    static PStreamFactory head;
+    return head;
+}
+
+PStream OpenOrRaiseRead(const TSource &source)
+{
+    PStream stream = ReadStream(source);
+    if (!stream)
+        throw TStreamReadException();
+    return stream;
+}
+
+PStream OpenOrRaiseWrite(const TSource &target)
+{
+    PStream stream = WriteStream(target);
+    if (!stream)
+        throw TStreamWriteException();
+    return stream;
+}
+
+// WriteBytes takes an int count; larger blocks go in pieces.
+void WriteAll(const PStream &stream, const uint8_t *data, size_t size)
+{
+    for (size_t at = 0; at < size;) {
+        int chunk = static_cast<int>(std::min<size_t>(size - at, kMaxCount));
+        stream->WriteBytes(data + at, chunk);
+        at += chunk;
+    }
+}
+
+} // namespace
+
+PStream TStreamFactory::CreateStream(const TSource &, const TString &, const TString &, int, int)
+{
+    throw TNullMethodException();
+}
+
+void RegisterStreamFactory(const PStreamFactory &factory)
+{
+    factory->_succ = ChainHead();
+    ChainHead() = factory;
+}
+
+PStreamFactory StreamFactoryChainHead() { return ChainHead(); }
+
+PStream OpenStream(const TSource &source, int readable, int writeable)
+{
+    // An open stream gets a fresh view whose Close leaves it open for its owner.
+    if (PStream stream = source.Stream())
+        return TStreamStream::Create(std::move(stream));
+
+    const TString &text = source.Text();
+    TString protocol;
+    TString path;
+    if (!text.empty()) {
+        size_t split = text.find(u"::");
+        if (split == TString::npos)
+            return TCStream::OpenFile(text, readable, writeable);
+        protocol = LowerCaseAscii(text.substr(0, split));
+        path = text.substr(split + 2);
+    }
+    for (PStreamFactory factory = ChainHead(); factory; factory = factory->_succ)
+        if (PStream stream = factory->CreateStream(source, protocol, path, readable, writeable))
+            return stream;
+    return nullptr;
+}
+
+PStream ReadStream(const TSource &source) { return OpenStream(source, 1, 0); }
+
+PStream WriteStream(const TSource &source) { return OpenStream(source, 0, 1); }
+
+std::vector<uint8_t> ReadAllBytes(const TSource &source)
+{
+    PStream stream = OpenOrRaiseRead(source);
+    std::vector<uint8_t> bytes(kReadAllStart);
+    size_t length = 0;
+    while (!stream->Eof()) {
+        if (length == bytes.size()) {
+            // The result must stay addressable by int counts.
+            if (bytes.size() >= static_cast<size_t>(kMaxCount))
+                throw TStreamReadException();
+            bytes.resize(std::min<size_t>(bytes.size() * 3 / 2, kMaxCount));
+        }
+        int n = stream->Read(bytes.data() + length, static_cast<int>(bytes.size() - length));
+        // A Read that moves nothing before the end is a failure in mid-stream: keep what arrived.
+        if (n <= 0)
+            break;
+        length += n;
+    }
+    stream->Close();
+    bytes.resize(length);
+    return bytes;
+}
+
+TString ReadAllText(const TSource &source)
+{
+    std::vector<uint8_t> bytes = ReadAllBytes(source);
+    return StringFromBytes(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
+
+void WriteAllBytes(const TSource &target, const std::vector<uint8_t> &bytes)
+{
+    PStream stream = OpenOrRaiseWrite(target);
+    WriteAll(stream, bytes.data(), bytes.size());
+    stream->Close();
+}
+
+void WriteAllText(const TSource &target, const TString &text)
+{
+    PStream stream = OpenOrRaiseWrite(target);
+    std::string bytes = BytesFromString(text);
+    WriteAll(stream, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    stream->Close();
+}
+
+PObject ReadObjectFrom(const TSource &source) { return OpenOrRaiseRead(source)->ReadObject(); }
+
+void WriteObjectTo(const TSource &target, const PObject &obj) { OpenOrRaiseWrite(target)->WriteObject(obj); }
+
+void CopyStream(const PStream &from, const PStream &to, int bufferSize)
+{
+    // A buffer below one byte could never move anything.
+    std::vector<uint8_t> buffer(std::max(bufferSize, 1));
+    int size = static_cast<int>(buffer.size());
+    while (!from->Eof()) {
+        int n = from->Read(buffer.data(), size);
+        if (n <= 0)
+            break;
+        to->WriteBytes(buffer.data(), n);
+    }
+}
+
+void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int bufferSize)
+{
+    std::vector<uint8_t> buffer(std::max(bufferSize, 1));
+    int64_t size = static_cast<int64_t>(buffer.size());
+    while (count > 0) {
+        int chunk = static_cast<int>(std::min(count, size));
+        from->ReadBytes(buffer.data(), chunk);
+        to->WriteBytes(buffer.data(), chunk);
+        count -= chunk;
+    }
+}

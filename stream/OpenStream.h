@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stream/Stream.h"
+
+// What a caller hands to OpenStream: a path or protocol "::" path, an open
+// stream, any other object, or nothing.
+class TSource {
+public:
+    TSource() = default;
+    TSource(std::nullptr_t) {}
+    TSource(TString text) : _text(std::move(text)), _isText(true) {}
+    TSource(const char16_t *text) : _text(text), _isText(true) {}
+    // Bytes map one to one onto characters, as arguments and file names do.
+    TSource(std::string_view bytes) : _text(StringFromBytes(bytes)), _isText(true) {}
+    TSource(const std::string &bytes) : TSource(std::string_view(bytes)) {}
+    TSource(const char *bytes) : TSource(std::string_view(bytes)) {}
+    template <class T>
+    TSource(std::shared_ptr<T> object) : _object(std::move(object)) {}
+
+    bool IsText() const { return _isText; }
+    // The text, or empty when the source is not a string.
+    const TString &Text() const { return _text; }
+    const PObject &Object() const { return _object; }
+    // The source as a stream, or null when it is not one.
+    PStream Stream() const { return std::dynamic_pointer_cast<TStream>(_object); }
+
+private:
+    TString _text;
+    bool _isText = false;
+    PObject _object;
+};
+
+// Base of the stream factories. Register with RegisterStreamFactory; the
+// chain is process-wide and newest first.
+class TStreamFactory : public TObject {
+public:
+    virtual PStream CreateStream(const TSource &source, const TString &protocol, const TString &path,
+                                 int readable, int writeable);
+
+    std::shared_ptr<TStreamFactory> _succ;
+};
+
+using PStreamFactory = std::shared_ptr<TStreamFactory>;
+
+// Links the factory in at the head of the chain.
+void RegisterStreamFactory(const PStreamFactory &factory);
+PStreamFactory StreamFactoryChainHead();
+
+PStream OpenStream(const TSource &source, int readable, int writeable);
+PStream ReadStream(const TSource &source);
+PStream WriteStream(const TSource &source);
+
+// Whole-stream conveniences; raise TStreamReadException / TStreamWriteException
+// when the source cannot be opened.
+std::vector<uint8_t> ReadAllBytes(const TSource &source);
+TString ReadAllText(const TSource &source);
+void WriteAllBytes(const TSource &target, const std::vector<uint8_t> &bytes);
+void WriteAllText(const TSource &target, const TString &text);
+PObject ReadObjectFrom(const TSource &source);
+void WriteObjectTo(const TSource &target, const PObject &obj);
+void CopyStream(const PStream &from, const PStream &to, int bufferSize);
+void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int bufferSize);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdio>
+
+#include "runtime/Strings.h"
+
+// Opens a file with the platform's buffered-file functions. On Windows the
+// name goes through as UTF-16; elsewhere each character as its low 8 bits,
+// so UTF-8 names written byte by byte reach the file system unchanged.
+// Returns null when the platform refuses.
+FILE *PlatformOpenFile(const TString &path, const char *mode);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "runtime/Object.h"
+#include "stream/StreamExceptions.h"
+
+enum : int { MODE_READ = 1, MODE_WRITE = 2 };
+
+// Base of all streams. Positions and sizes are ints; Pos() == -1 means the
+// stream cannot seek.
+class TIO : public TObject {
+public:
+    virtual int Eof();
+    virtual int Pos();
+    virtual int Size();
+    virtual int Seek(int pos);
+    virtual int Flush();
+    virtual int Close();
+    // Move at most count bytes; 0 means nothing more can move now. Never raise
+    // a stream exception.
+    virtual int Read(void *buf, int count);
+    virtual int Write(const void *buf, int count);
+};
+
+// Exact and typed transfers built on Read and Write; numbers little-endian.
+class TStream : public TIO {
+public:
+    virtual int ReadBytes(void *buf, int count);
+    virtual int WriteBytes(const void *buf, int count);
+    virtual int SkipBytes(int count);
+    virtual int ReadByte();
+    virtual int WriteByte(int n);
+    virtual int ReadShort();
+    virtual int WriteShort(int n);
+    virtual int ReadInt();
+    virtual int WriteInt(int n);
+    virtual int64_t ReadLong();
+    virtual int WriteLong(int64_t n);
+    virtual float ReadFloat();
+    virtual int WriteFloat(float f);
+    virtual double ReadDouble();
+    virtual int WriteDouble(double d);
+    virtual TString ReadLine();
+    virtual int WriteLine(const TString &s);
+    virtual TString ReadString(int count);
+    virtual int WriteString(const TString &s);
+    // Always raise the plain strings "Unable to read object" / "Unable to write object".
+    virtual PObject ReadObject();
+    virtual int WriteObject(const PObject &obj);
+};
+
+using PStream = std::shared_ptr<TStream>;
+
+// A stream over one buffered file of the platform. Keeps no buffer of its own.
+class TCStream : public TStream {
+public:
+    TCStream() = default;
+    // The handle has one owner: a copy would close it twice.
+    TCStream(const TCStream &) = delete;
+    TCStream &operator=(const TCStream &) = delete;
+    ~TCStream() override;
+
+    static std::shared_ptr<TCStream> OpenFile(const TString &path, int readable, int writeable);
+    static std::shared_ptr<TCStream> CreateWithCStream(FILE *cstream, int mode);
+
+    int Pos() override;
+    int Size() override;
+    int Seek(int pos) override;
+    int Flush() override;
+    int Close() override;
+    int Read(void *buf, int count) override;
+    int Write(const void *buf, int count) override;
+
+    int _pos = 0;
+    int _size = 0;
+    FILE *_cstream = nullptr; // owned: closed by Close() or the destructor
+    int _mode = 0;
+};
+
+// Forwards every operation to an inner stream, shared with other holders.
+class TStreamWrapper : public TStream {
+public:
+    int SetStream(PStream stream);
+
+    int Eof() override;
+    int Pos() override;
+    int Size() override;
+    int Seek(int pos) override;
+    int Flush() override;
+    int Close() override;
+    int Read(void *buf, int count) override;
+    int Write(const void *buf, int count) override;
+    int ReadByte() override;
+    int WriteByte(int n) override;
+    int ReadShort() override;
+    int WriteShort(int n) override;
+    int ReadInt() override;
+    int WriteInt(int n) override;
+    float ReadFloat() override;
+    int WriteFloat(float f) override;
+    double ReadDouble() override;
+    int WriteDouble(double d) override;
+    TString ReadLine() override;
+    int WriteLine(const TString &s) override;
+    TString ReadString(int count) override;
+    int WriteString(const TString &s) override;
+    PObject ReadObject() override;
+    int WriteObject(const PObject &obj) override;
+
+    PStream _stream;
+};
+
+// A wrapper whose Close lets go of the inner stream without closing it.
+class TStreamStream : public TStreamWrapper {
+public:
+    static std::shared_ptr<TStreamStream> Create(PStream stream);
+    int Close() override;
+};
+
+// Free-function forms: take the stream first and call the method.
+int Eof(const PStream &s);
+int Pos(const PStream &s);
+int Size(const PStream &s);
+int Seek(const PStream &s, int pos);
+int Flush(const PStream &s);
+int Close(const PStream &s);
+int ReadByte(const PStream &s);
+int ReadShort(const PStream &s);
+int ReadInt(const PStream &s);
+int64_t ReadLong(const PStream &s);
+float ReadFloat(const PStream &s);
+double ReadDouble(const PStream &s);
+int WriteByte(const PStream &s, int n);
+int WriteShort(const PStream &s, int n);
+int WriteInt(const PStream &s, int n);
+int WriteLong(const PStream &s, int64_t n);
+int WriteFloat(const PStream &s, float f);
+int WriteDouble(const PStream &s, double d);
+TString ReadString(const PStream &s, int count);
+int WriteString(const PStream &s, const TString &text);
+TString ReadLine(const PStream &s);
+int WriteLine(const PStream &s, const TString &text);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "runtime/Object.h"
+
+// A read or write that came up short. Not a runtime error: the loader chain
+// catches these as a reader's refusal.
+class TStreamException : public TObject {};
+
+class TStreamReadException : public TStreamException {
+public:
+    TString ToString() const override { return u"Error reading from stream"; }
+};
+
+class TStreamWriteException : public TStreamException {
+public:
+    TString ToString() const override { return u"Error writing to stream"; }
+};

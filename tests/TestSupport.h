@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &Path() const { return _path; }
+    std::string File(const std::string &name) const { return (_path / name).string(); }
+
+private:
+    std::filesystem::path _path;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+bool FileExists(const std::string &path);
+
+// Lower-case hex SHA-256 of a byte run, for checking decoded pixels against
+// the corpus manifest.
+std::string Sha256Hex(const uint8_t *data, size_t size);

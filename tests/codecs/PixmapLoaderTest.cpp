@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "codecs/PixmapLoader.h"
+#include "stream/MemoryStream.h"
+
+namespace {
+
+// Test readers: each records where it started and what it saw, then acts as told.
+struct Attempt {
+    std::string reader;
+    int start;
+};
+std::vector<Attempt> attempts;
+
+class TScriptedLoader : public TPixmapLoader {
+public:
+    enum Action { Refuse, RunOut, Accept, Fail };
+    TScriptedLoader(std::string name, Action action) : _name(std::move(name)), _action(action) {}
+
+    PPixmap LoadPixmap(const PStream &stream) override
+    {
+        attempts.push_back({_name, stream->Pos()});
+        uint8_t first[2];
+        stream->ReadBytes(first, 2); // moves the position, as real readers do
+        switch (_action) {
+        case RunOut: stream->SkipBytes(1 << 20); return nullptr;
+        case Accept: return TPixmap::Create(first[0], first[1], FMT_I8, 4);
+        case Fail: throw TRuntimeException(std::string_view("reader broke"));
+        case Refuse: break;
+        }
+        return nullptr;
+    }
+
+    Action &action() { return _action; }
+
+private:
+    std::string _name;
+    Action _action;
+};
+
+std::shared_ptr<TScriptedLoader> first, second, third;
+
+size_t OpenFileCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Joins in the order third, second, first, so "first" is offered data first.
+class PixmapLoaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        third = std::make_shared<TScriptedLoader>("third", TScriptedLoader::Refuse);
+        second = std::make_shared<TScriptedLoader>("second", TScriptedLoader::Refuse);
+        first = std::make_shared<TScriptedLoader>("first", TScriptedLoader::Refuse);
+        RegisterPixmapLoader(third);
+        RegisterPixmapLoader(second);
+        RegisterPixmapLoader(first);
+    }
+    void SetUp() override
+    {
+        attempts.clear();
+        first->action() = second->action() = third->action() = TScriptedLoader::Refuse;
+    }
+};
+
+TEST_F(PixmapLoaderTest, NewestLoaderComesFirstAndEachStartsAtTheSamePosition)
+{
+    EXPECT_EQ(PixmapLoaderChainHead(), first);
+    auto stream = TMemoryStream::Create(std::vector<uint8_t>{9, 9, 9, 5, 7, 1, 1});
+    stream->Seek(3);
+    third->action() = TScriptedLoader::Accept;
+    first->action() = TScriptedLoader::RunOut;
+    PPixmap p = LoadPixmap(TSource(stream));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 5);
+    EXPECT_EQ(p->height, 7);
+    ASSERT_EQ(attempts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(attempts[i].reader, std::vector<std::string>({"first", "second", "third"})[i]);
+        EXPECT_EQ(attempts[i].start, 3);
+    }
+    // Only the wrapper was closed: the caller's stream is open where the last reader stopped.
+    EXPECT_EQ(stream->Pos(), 5);
+    EXPECT_EQ(stream->Seek(0), 0);
+}
+
+TEST_F(PixmapLoaderTest, TheFirstAcceptingReaderWins)
+{
+    second->action() = TScriptedLoader::Accept;
+    third->action() = TScriptedLoader::Accept;
+    PPixmap p = LoadPixmap(TSource(TMemoryStream::Create(std::vector<uint8_t>{2, 3})));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(attempts.size(), 2u);
+}
+
+TEST_F(PixmapLoaderTest, EveryRefusalGivesNull)
+{
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(std::vector<uint8_t>{1}))), nullptr)
+        << "every reader runs out of data";
+    EXPECT_EQ(attempts.size(), 3u);
+    attempts.clear();
+    EXPECT_EQ(LoadPixmap(TSource("/nonexistent/file.bmp")), nullptr);
+    EXPECT_TRUE(attempts.empty()) << "no reader is called without a stream";
+}
+
+TEST_F(PixmapLoaderTest, OtherErrorsLeaveAtOnceAndTheFileIsClosed)
+{
+    TempDir dir;
+    std::string path = dir.File("image.bin");
+    WriteFileBytes(path, {4, 4, 4});
+    second->action() = TScriptedLoader::Fail;
+    third->action() = TScriptedLoader::Accept;
+    size_t openBefore = OpenFileCount();
+    EXPECT_THROW(LoadPixmap(TSource(path)), TRuntimeException);
+    EXPECT_EQ(attempts.size(), 2u) << "no later reader is tried";
+    EXPECT_EQ(OpenFileCount(), openBefore);
+}
+
+// A stream that cannot tell its position is refused without asking anyone.
+class TNoPositionStream : public TStream {
+public:
+    int Read(void *, int) override { return 0; }
+    int Close() override
+    {
+        ++closes;
+        return 0;
+    }
+    int closes = 0;
+};
+
+TEST_F(PixmapLoaderTest, AStreamWithoutPositionIsRefused)
+{
+    auto stream = std::make_shared<TNoPositionStream>();
+    EXPECT_EQ(LoadPixmap(TSource(stream)), nullptr);
+    EXPECT_TRUE(attempts.empty());
+    EXPECT_EQ(stream->closes, 0) << "the caller's stream stays open";
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "converter/CommandLine.h"
+#include "stream/StreamExceptions.h"
+
+namespace {
+
+struct FactorCase {
+    const char16_t *text;
+    int value;
+};
+
+class ReadFactorTest : public testing::TestWithParam<FactorCase> {};
+
+TEST_P(ReadFactorTest, ReadsTheValue)
+{
+    EXPECT_EQ(ReadFactor(GetParam().text), GetParam().value) << BytesFromString(GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReadFactorTest,
+                         testing::Values(FactorCase{u"2", 2}, FactorCase{u"2x", 2}, FactorCase{u"4.5", 4},
+                                         FactorCase{u" 8", 8}, FactorCase{u"\t\n\v\f\r 16", 16},
+                                         FactorCase{u"+16", 16}, FactorCase{u"-2", -2}, FactorCase{u"0", 0},
+                                         FactorCase{u"abc", 0}, FactorCase{u"", 0}, FactorCase{u"+", 0},
+                                         FactorCase{u"- 4", 0}, FactorCase{u"$10", 16}, FactorCase{u"$fF", 255},
+                                         FactorCase{u"%100", 4}, FactorCase{u"%102", 2}, FactorCase{u"$11", 17},
+                                         FactorCase{u"08", 8}, FactorCase{u"4294967298", 2},
+                                         FactorCase{u"2147483648", -2147483647 - 1},
+                                         FactorCase{u"-$10", -16}, FactorCase{u"\u00a08", 0}));
+
+struct PathCase {
+    const char16_t *input;
+    const char16_t *output;
+};
+
+class OutputPathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(OutputPathTest, DerivesTheStripName)
+{
+    EXPECT_EQ(BytesFromString(OutputPathFor(GetParam().input)), BytesFromString(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPathTest,
+    testing::Values(PathCase{u"Atmosphere.bmp", u"Atmosphere_strip.png"},
+                    PathCase{u"C:\\sky\\cube.tga", u"C:/sky/cube_strip.png"},
+                    PathCase{u"D:cube.png", u"D:/cube_strip.png"},
+                    PathCase{u"D:maps/cube.png", u"D:/maps/cube_strip.png"}, PathCase{u"cube", u"cube_strip.png"},
+                    PathCase{u"maps.old/cube", u"maps.old/cube_strip.png"},
+                    PathCase{u"cube.tar.bmp", u"cube.tar_strip.png"}, PathCase{u".bmp", u"_strip.png"},
+                    PathCase{u"//server", u"//server/_strip.png"},
+                    PathCase{u"//server/share/a.bmp", u"//server/share/a_strip.png"},
+                    PathCase{u"mem::sky.bmp", u"mem::sky_strip.png"},
+                    PathCase{u"maps/D:cube.png", u"maps/D:cube_strip.png"}, PathCase{u"D:", u"D:/_strip.png"}));
+
+// The console writer and the run, on a temporary C stream.
+class RunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        _out = std::tmpfile();
+        ASSERT_NE(_out, nullptr);
+    }
+    void TearDown() override { std::fclose(_out); }
+
+    int Run(std::vector<TString> args)
+    {
+        TConsoleWriter console(_out);
+        return RunConverter(args, console);
+    }
+
+    std::string Output()
+    {
+        std::fflush(_out);
+        std::rewind(_out);
+        std::string text;
+        int c;
+        while ((c = std::fgetc(_out)) != EOF)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+    FILE *_out = nullptr;
+};
+
+TEST_F(RunTest, RejectsAFactorBeforeLookingAtThePath)
+{
+    EXPECT_EQ(Run({u"cubestrip", u"", u"-2"}), EXIT_FAILED);
+    EXPECT_EQ(Run({u"cubestrip", u"x.bmp", u"$11"}), EXIT_FAILED);
+    EXPECT_EQ(Output(), "Invalid rescale factor -2\r\nInvalid rescale factor 17\r\n");
+}
+
+TEST_F(RunTest, EmptyPathEndsSilently)
+{
+    EXPECT_EQ(Run({u"cubestrip", u""}), EXIT_FAILED);
+    EXPECT_EQ(Run({u"cubestrip", u"", u"4"}), EXIT_FAILED);
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
+{
+    EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
+    EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
+}
+
+TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)
+{
+    FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    TConsoleWriter console(out);
+    console.WriteLine(u"a\u00e9\u20ac\U0001F600");
+    std::rewind(out);
+    char buf[64] = {};
+    size_t n = std::fread(buf, 1, sizeof buf, out);
+    std::fclose(out);
+    // A surrogate pair becomes two three-byte sequences.
+    EXPECT_EQ(std::string(buf, n), "a\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\r\n");
+
+    FILE *full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    TConsoleWriter failing(full);
+    EXPECT_THROW(failing.WriteLine(u"x"), TStreamWriteException);
+    std::fclose(full);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "stream/Stream.h"
+
+namespace {
+
+using ByteList = std::vector<uint8_t>;
+
+// File names reach the platform one character per byte, so a name made from
+// bytes comes back as the same bytes.
+TString Name(const std::string &bytes) { return StringFromBytes(bytes); }
+
+class CStream : public testing::Test {
+protected:
+    std::string Existing(const std::string &name, const ByteList &bytes)
+    {
+        std::string path = dir.File(name);
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CStream, ShortReadAtTheEndLeavesPosAtSizeAndSeekBackWorks)
+{
+    auto s = TCStream::OpenFile(Name(Existing("seven.bin", {1, 2, 3, 4, 5, 6, 7})), 1, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Size(), 7);
+    EXPECT_EQ(s->ReadInt(), 0x04030201);
+    EXPECT_THROW(s->ReadInt(), TStreamReadException);
+    EXPECT_EQ(s->Pos(), 7);
+    EXPECT_EQ(s->Size(), 7);
+    EXPECT_EQ(s->Eof(), 1);
+    EXPECT_EQ(s->Seek(0), 0);
+    EXPECT_EQ(s->Eof(), 0);
+    EXPECT_EQ(s->ReadInt(), 0x04030201);
+    EXPECT_EQ(s->Pos(), 4);
+}
+
+TEST_F(CStream, WriteOnlyFileCountsWritesAndSeeks)
+{
+    std::string path = Existing("w.bin", {9, 9, 9, 9});
+    auto s = TCStream::OpenFile(Name(path), 0, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->_mode, MODE_WRITE);
+    // Opening for writing only empties an existing file.
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_EQ(s->Pos(), 0);
+    EXPECT_EQ(s->Eof(), 1);
+
+    const uint8_t ten[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(s->WriteBytes(ten, 10), 10);
+    EXPECT_EQ(s->Pos(), 10);
+    EXPECT_EQ(s->Size(), 10);
+    EXPECT_EQ(s->Seek(4), 4);
+    EXPECT_EQ(s->WriteShort(0xBBAA), 0);
+    EXPECT_EQ(s->Pos(), 6);
+    EXPECT_EQ(s->Size(), 10);
+    EXPECT_EQ(s->Eof(), 0);
+
+    // Reading a write-only file moves nothing; the stream stays usable.
+    EXPECT_THROW(s->ReadByte(), TStreamReadException);
+    EXPECT_EQ(s->Seek(10), 10);
+    EXPECT_EQ(s->WriteByte(0x0A), 0);
+    EXPECT_EQ(s->Size(), 11);
+    s->Close();
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{0, 1, 2, 3, 0xAA, 0xBB, 6, 7, 8, 9, 0x0A}));
+}
+
+TEST_F(CStream, ReadWriteOpenKeepsTheFileAndStartsAtZero)
+{
+    std::string path = Existing("rw.bin", {1, 2, 3, 4});
+    auto s = TCStream::OpenFile(Name(path), 1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->_mode, MODE_READ | MODE_WRITE);
+    EXPECT_EQ(s->Pos(), 0);
+    EXPECT_EQ(s->Size(), 4);
+    EXPECT_EQ(s->ReadShort(), 0x0201);
+    EXPECT_EQ(s->Seek(2), 2);
+    s->WriteInt(0x08070605);
+    EXPECT_EQ(s->Size(), 6);
+    s->Close();
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{1, 2, 5, 6, 7, 8}));
+}
+
+TEST_F(CStream, ReadOnlyFileRefusesWrites)
+{
+    std::string path = Existing("r.bin", {1, 2});
+    auto s = TCStream::OpenFile(Name(path), 1, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->_mode, MODE_READ);
+    EXPECT_THROW(s->WriteByte(7), TStreamWriteException);
+    EXPECT_EQ(s->Size(), 2);
+    EXPECT_EQ(s->ReadShort(), 0x0201);
+    s->Close();
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{1, 2}));
+}
+
+TEST_F(CStream, RefusedSeekKeepsThePosition)
+{
+    auto s = TCStream::OpenFile(Name(Existing("s.bin", {10, 11, 12, 13, 14})), 1, 0);
+    ASSERT_NE(s, nullptr);
+    s->SkipBytes(3);
+    EXPECT_EQ(s->Seek(-1), 3);
+    EXPECT_EQ(s->Pos(), 3);
+    EXPECT_EQ(s->ReadByte(), 13);
+}
+
+TEST_F(CStream, CloseHappensOnceAndLeavesAHarmlessStream)
+{
+    std::string path = dir.File("c.bin");
+    auto s = TCStream::OpenFile(Name(path), 0, 1);
+    ASSERT_NE(s, nullptr);
+    s->WriteInt(0x44332211);
+    EXPECT_EQ(s->Close(), 0);
+    EXPECT_EQ(s->_cstream, nullptr);
+    EXPECT_EQ(s->Pos(), 0);
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_EQ(s->Eof(), 1);
+    EXPECT_EQ(s->_mode, MODE_WRITE);
+    EXPECT_EQ(s->Close(), 0);
+    EXPECT_EQ(s->Flush(), 0);
+    uint8_t b = 0;
+    EXPECT_EQ(s->Read(&b, 1), 0);
+    EXPECT_EQ(s->Write(&b, 1), 0);
+    EXPECT_EQ(s->Seek(0), -1);
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{0x11, 0x22, 0x33, 0x44}));
+}
+
+TEST_F(CStream, LastHolderLettingGoFlushesAndCloses)
+{
+    std::string path = dir.File("d.bin");
+    FILE *handle = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(handle, nullptr);
+    int fd = fileno(handle);
+    {
+        auto s = TCStream::CreateWithCStream(handle, MODE_WRITE);
+        s->WriteString(u"kept");
+    }
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1); // the descriptor went back to the system
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{'k', 'e', 'p', 't'}));
+}
+
+TEST_F(CStream, AdoptedHandleStartsWhereTheHandleStands)
+{
+    std::string path = Existing("a.bin", {1, 2, 3, 4, 5, 6});
+    FILE *handle = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(std::fseek(handle, 4, SEEK_SET), 0);
+    auto s = TCStream::CreateWithCStream(handle, MODE_READ);
+    EXPECT_EQ(s->Pos(), 4);
+    EXPECT_EQ(s->Size(), 6);
+    EXPECT_EQ(s->_mode, MODE_READ);
+    EXPECT_EQ(s->ReadShort(), 0x0605);
+}
+
+struct OpenCase {
+    const char *name;
+    int readable;
+    int writeable;
+    bool opens; // a missing file
+};
+
+const OpenCase kMissingCases[] = {
+    {"Read", 1, 0, false},
+    {"ReadWrite", 1, 1, false},
+    {"Neither", 0, 0, false},
+    {"WriteOnlyCreates", 0, 1, true},
+};
+
+class MissingFile : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(MissingFile, OpensOnlyWhenWritingAlone)
+{
+    TempDir dir;
+    std::string path = dir.File("missing.bin");
+    auto s = TCStream::OpenFile(Name(path), GetParam().readable, GetParam().writeable);
+    EXPECT_EQ(s != nullptr, GetParam().opens);
+    EXPECT_EQ(FileExists(path), GetParam().opens);
+    if (s) {
+        EXPECT_EQ(s->Size(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MissingFile, testing::ValuesIn(kMissingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CStream, BackslashesSeparateLikeSlashes)
+{
+    std::filesystem::create_directories(dir.Path() / "sub" / "deeper");
+    std::string slashed = Existing("sub/deeper/f.bin", {0x5A, 0xA5});
+    std::string backslashed = slashed;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+
+    auto s = TCStream::OpenFile(Name(backslashed), 1, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadShort(), 0xA55A);
+
+    std::string written = dir.File("sub/w.bin");
+    std::string writtenBackslashed = written;
+    std::replace(writtenBackslashed.begin(), writtenBackslashed.end(), '/', '\\');
+    auto w = TCStream::OpenFile(Name(writtenBackslashed), 0, 1);
+    ASSERT_NE(w, nullptr);
+    w->WriteByte(0x42);
+    w->Close();
+    EXPECT_EQ(ReadFileBytes(written), (ByteList{0x42}));
+}
+
+TEST_F(CStream, Utf8NamesRoundTrip)
+{
+    std::string path = dir.File("h\xC3\xA4ll\xC3\xB6 \xE2\x82\xAC.bin"); // "hällö €.bin" in UTF-8
+    auto w = TCStream::OpenFile(Name(path), 0, 1);
+    ASSERT_NE(w, nullptr);
+    w->WriteByte(0x99);
+    w->Close();
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{0x99}));
+    auto r = TCStream::OpenFile(Name(path), 1, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ReadByte(), 0x99);
+}
+
+TEST_F(CStream, NameWithAZeroByteOpensNothing)
+{
+    std::string path = Existing("a", {1});
+    TString name = Name(path) + u'\u0100' + u"b"; // U+0100 would reach the platform as byte 0
+    EXPECT_EQ(TCStream::OpenFile(name, 1, 0), nullptr);
+    EXPECT_EQ(TCStream::OpenFile(Name(path) + TString(1, u'\0'), 1, 0), nullptr);
+}
+
+} // namespace
