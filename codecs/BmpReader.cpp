@@ -12,6 +12,7 @@ namespace {
 constexpr int FILE_HEADER_BYTES = 14;
 constexpr int INFO_HEADER_BYTES = 40; // the part of every accepted header read field by field
 constexpr int PALETTE_ENTRY_BYTES = 4;
+constexpr int FILE_ROW_ALIGN = 4;
 
 constexpr int COMPRESSION_NONE = 0;
 constexpr int COMPRESSION_BITFIELDS = 3;
@@ -38,7 +39,6 @@ struct BmpHeader {
 // Where everything lies, in bytes from the start of the file, and how big
 // the buffers are; all within the 32-bit limit once computed.
 struct BmpLayout {
-    int64_t paletteStart = 0;
     int64_t paletteEntries = 0;
     int64_t paletteEnd = 0;
     int64_t rowsStart = 0;
@@ -86,7 +86,8 @@ bool CheckHeader(const BmpHeader &h)
     // A negative height only says the rows are stored top-down; INT_MIN has no positive twin.
     if (h.width < 0 || h.height == INT_MIN)
         return false;
-    if (h.compression != COMPRESSION_NONE && !(h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel == 32))
+    const bool bitFields32 = h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel == 32;
+    if (h.compression != COMPRESSION_NONE && !bitFields32)
         return false;
     if (IsPaletted(h.bitsPerPixel) && h.coloursUsed < 0)
         return false;
@@ -101,11 +102,12 @@ int64_t ReadHeaderTail(TStream &stream, BmpHeader &h)
     int64_t consumed = FILE_HEADER_BYTES + INFO_HEADER_BYTES;
     int extra = h.infoSize - INFO_HEADER_BYTES;
     if (h.compression == COMPRESSION_BITFIELDS) {
-        int maskCount = h.infoSize == 40 ? 3 : std::min(4, extra / 4);
+        const bool masksAfterHeader = h.infoSize == INFO_HEADER_BYTES;
+        const int maskCount = masksAfterHeader ? 3 : std::min(4, extra / 4);
         for (int i = 0; i < maskCount; ++i)
             h.masks[i] = static_cast<uint32_t>(stream.ReadInt());
         consumed += maskCount * 4;
-        if (h.infoSize > 40)
+        if (!masksAfterHeader)
             extra -= maskCount * 4;
     }
     stream.SkipBytes(extra);
@@ -126,18 +128,18 @@ bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
     l.rows = l.topDown ? -h.height : h.height;
     l.format = h.bitsPerPixel == 32 ? FMT_BGRA8888 : FMT_BGR888;
 
-    l.paletteStart = headerEnd;
     if (IsPaletted(h.bitsPerPixel))
         l.paletteEntries = h.coloursUsed != 0 ? h.coloursUsed : int64_t{1} << h.bitsPerPixel;
-    l.paletteEnd = AddCount(l.paletteStart, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
+    l.paletteEnd = AddCount(headerEnd, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
     if (l.paletteEnd < 0)
         return false;
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
-    l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, 4);
+    l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
     l.fileEnd = AddCount(l.rowsStart, MultiplyCount(l.rowBytes, l.rows));
 
-    int64_t pixmapBytes = MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, 4), l.rows);
+    int64_t pixmapBytes =
+        MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
     return l.fileEnd >= 0 && pixmapBytes >= 0 && expandedRowBytes >= 0;
 }
@@ -202,7 +204,7 @@ PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
 
     const int width = header.width;
     const int bits = header.bitsPerPixel;
-    PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, 4);
+    PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, PIXMAP_ROW_ALIGN);
 
     std::vector<uint8_t> table;
     if (IsPaletted(bits))

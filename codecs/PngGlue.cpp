@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <csetjmp>
+#include <cstdlib>
 
 PStream currentPNGStream;
 
@@ -31,6 +32,21 @@ void PNGErrorHandler(png_structp png, png_const_charp)
 }
 
 void PNGWarningHandler(png_structp, png_const_charp) {}
+
+png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept
+{
+    auto *context = static_cast<TPNGContext *>(png_get_mem_ptr(png));
+    if (context && context->allocationLimit > 0 && size > uint64_t(context->allocationLimit)) {
+        context->allocationRefused = true;
+        return nullptr; // libpng treats it as memory it cannot have
+    }
+    return std::malloc(size);
+}
+
+void PNGFree(png_structp, png_voidp block) noexcept
+{
+    std::free(block);
+}
 
 void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
 {
@@ -97,10 +113,12 @@ int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexce
     return 1;
 }
 
-void RethrowParked(const TPNGContext &context)
+void RaiseCallbackFailure(const TPNGContext &context)
 {
     if (context.parked)
         std::rethrow_exception(context.parked);
+    if (context.allocationRefused)
+        throw TStreamReadException();
 }
 
 TPNGStreamSlot::TPNGStreamSlot(PStream stream) : _stream(std::move(stream))

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <exception>
 
 #include "stream/Stream.h"
@@ -16,6 +17,11 @@ struct TPNGContext {
     // An exception a data callback caught; it must not unwind through libpng,
     // so it waits here until libpng has been left.
     std::exception_ptr parked;
+    // Largest single block libpng may take; 0 for no limit of our own.
+    int64_t allocationLimit = 0;
+    // libpng asked for more than the limit: a chunk longer than the rest of
+    // the stream, which can only end in a short read.
+    bool allocationRefused = false;
 };
 
 // Fatal libpng errors ("PNG ERROR") jump back to the recovery point of the
@@ -23,6 +29,10 @@ struct TPNGContext {
 [[noreturn]] void PNGErrorHandler(png_structp png, png_const_charp message);
 // Warnings are dropped.
 void PNGWarningHandler(png_structp png, png_const_charp message);
+
+// libpng's memory functions; the context travels as libpng's memory pointer.
+png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept;
+void PNGFree(png_structp png, png_voidp block) noexcept;
 
 // libpng's data callbacks, working on currentPNGStream. A stream exception is
 // parked in the operation's TPNGContext and turned into a libpng error.
@@ -38,8 +48,9 @@ using TPNGStep = void (*)(png_structp png, png_infop info, void *arg);
 // or a callback parked an exception.
 int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexcept;
 
-// Rethrows an exception a callback parked during the operation, unchanged.
-void RethrowParked(const TPNGContext &context);
+// Raises what a callback met during the operation: a parked exception
+// unchanged, or TStreamReadException for a block the stream could not fill.
+void RaiseCallbackFailure(const TPNGContext &context);
 
 // Holds a stream in currentPNGStream for one operation. On the way out, by
 // any path, the stream is closed unless Close() already did it, and the slot

@@ -1,10 +1,11 @@
 #include "codecs/PngReader.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "codecs/PngGlue.h"
+#include "codecs/ReaderLimits.h"
 
 namespace {
 
@@ -15,13 +16,30 @@ constexpr png_uint_32 kMaxSide = 1000000;
 // fewer bytes left than that cannot hold the pixels its IHDR declares.
 constexpr int64_t kMaxInflateRatio = 1032;
 
+// No block libpng needs for a real image comes near this: a row of the widest
+// image is 8 MB, and libpng caps decompressed text and profiles at 8 MB.
+constexpr int64_t kAllocationFloor = int64_t(32) << 20;
+
+// A chunk is read whole into one block; a block that the rest of the stream
+// could not fill would only end in a short read, after libpng had cleared it.
+// A stream of unknown size is not judged.
+int64_t AllocationLimit(const PStream &stream)
+{
+    const int size = stream->Size();
+    const int pos = stream->Pos();
+    if (size <= 0 || pos == -1)
+        return 0;
+    return std::max(kAllocationFloor, 2 * (int64_t(size) - pos));
+}
+
 // Owns the read and info structures; made before any recovery point so that
 // every way out destroys them.
 class TPNGReadStructs {
 public:
     explicit TPNGReadStructs(TPNGContext *context)
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler);
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler, context,
+                                       PNGMalloc, PNGFree);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -127,6 +145,15 @@ int FormatFor(const TDeliveredLayout &layout)
     }
 }
 
+// One step under libpng's recovery point; what a callback met is raised once
+// libpng has been left.
+bool Run(const TPNGReadStructs &structs, const TPNGContext &context, TPNGStep step, void *arg)
+{
+    const int finished = RunPNGStep(structs.png, structs.info, step, arg);
+    RaiseCallbackFailure(context);
+    return finished != 0;
+}
+
 } // namespace
 
 PPixmap LoadPixmapPNG(const TSource &source)
@@ -142,25 +169,22 @@ PPixmap LoadPixmapPNG(const TSource &source)
         return nullptr;
 
     TPNGContext context;
+    context.allocationLimit = AllocationLimit(stream);
     TPNGReadStructs structs(&context);
     if (!structs.png || !structs.info)
         return nullptr;
 
     TStoredHeader header{};
-    if (!RunPNGStep(structs.png, structs.info, ReadHeaderStep, &header)) {
-        RethrowParked(context);
+    if (!Run(structs, context, ReadHeaderStep, &header))
         return nullptr;
-    }
     // Refuse a tiny file that promises a huge image before libpng sets up
     // anything of that size.
     if (!PlausibleForStream(header, stream))
         return nullptr;
 
     TDeliveredLayout layout{};
-    if (!RunPNGStep(structs.png, structs.info, SetTransformsStep, &layout)) {
-        RethrowParked(context);
+    if (!Run(structs, context, SetTransformsStep, &layout))
         return nullptr;
-    }
     const int format = FormatFor(layout);
     if (format == FMT_NONE)
         return nullptr;
@@ -169,8 +193,9 @@ PPixmap LoadPixmapPNG(const TSource &source)
     const int64_t rowBytes = int64_t(width) * BytesPerPixel(format);
     if (int64_t(layout.rowBytes) != rowBytes)
         return nullptr;
-    const int64_t pitch = (rowBytes + 3) / 4 * 4;
-    if (pitch * height > INT_MAX)
+    // Refuse what no pixmap can hold before asking for it.
+    const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
+    if (MultiplyCount(pitch, height) < 0)
         return nullptr;
 
     PPixmap result;
@@ -184,10 +209,8 @@ PPixmap LoadPixmapPNG(const TSource &source)
     for (int y = 0; y < height; ++y)
         rows[y] = result->PixelPtr(0, y);
 
-    if (!RunPNGStep(structs.png, structs.info, ReadImageStep, rows.data())) {
-        RethrowParked(context);
+    if (!Run(structs, context, ReadImageStep, rows.data()))
         return nullptr;
-    }
     return result;
 }
 

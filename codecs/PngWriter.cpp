@@ -104,7 +104,7 @@ int EncodePNG(const PPixmap &pixmap, int level)
     THeaderArgs header{static_cast<png_uint_32>(pixmap->width), static_cast<png_uint_32>(pixmap->height), colorType,
                        level};
     if (!RunPNGStep(structs.png, structs.info, SetHeaderStep, &header)) {
-        RethrowParked(context);
+        RaiseCallbackFailure(context);
         return 0;
     }
 
@@ -117,7 +117,7 @@ int EncodePNG(const PPixmap &pixmap, int level)
 
     TImageArgs image{rows.data(), transform};
     if (!RunPNGStep(structs.png, structs.info, WriteImageStep, &image)) {
-        RethrowParked(context);
+        RaiseCallbackFailure(context);
         return 0;
     }
     return 1;

@@ -13,6 +13,9 @@
 
 constexpr int64_t MAX_BYTE_COUNT = std::numeric_limits<int32_t>::max();
 
+// The readers' pixmaps keep their rows 4-byte aligned; sizes are checked at the same alignment.
+constexpr int PIXMAP_ROW_ALIGN = 4;
+
 // TGA keeps its sides small enough that no product of them can overflow.
 constexpr int TGA_MIN_SIDE = 1;
 constexpr int TGA_MAX_SIDE = 4096;

@@ -71,7 +71,8 @@ bool ComputeLayout(const tgahdr &h, TgaLayout &l)
         data = MultiplyCount(packets, 1 + l.pixelBytes);
     }
     l.leastDataBytes = AddCount(h.idlen, data);
-    const int64_t pixmapBytes = MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, 4), h.height);
+    const int64_t pixmapBytes =
+        MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), h.height);
     return l.leastDataBytes >= 0 && pixmapBytes >= 0;
 }
 
@@ -109,7 +110,8 @@ void DecodePixels(const uint8_t *src, int psize, int count, uint8_t *row, int x,
 // on into the next row; whatever runs past the last pixel is never read.
 class TRleDecoder {
 public:
-    TRleDecoder(TStream &stream, int psize, int pixelBytes) : _stream(stream), _psize(psize), _pixelBytes(pixelBytes)
+    TRleDecoder(TStream &stream, int psize, int pixelBytes)
+        : _stream(stream), _psize(psize), _pixelBytes(pixelBytes)
     {
     }
 
@@ -182,7 +184,7 @@ PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
 
     const int width = header.width;
     const int height = header.height;
-    PPixmap pixmap = TPixmap::Create(width, height, layout.format, 4);
+    PPixmap pixmap = TPixmap::Create(width, height, layout.format, PIXMAP_ROW_ALIGN);
     stream->SkipBytes(header.idlen);
 
     const bool topFirst = (header.attbits & TOP_FIRST_BIT) != 0;

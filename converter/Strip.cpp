@@ -43,24 +43,36 @@ void TurnPixels(const TPixmap &src, TPixmap &dst, int turns)
 {
     const int w = src.width;
     const int h = src.height;
+    const uint8_t *const base = src.pixels;
+    const int64_t pitch = src.pitch;
+    // Source step per destination column and the address of destination
+    // pixel (0, y), as index arithmetic over the source rows.
+    int64_t step = 0;
+    auto rowStart = [&](int y) -> const uint8_t * {
+        switch (turns) {
+        case 1: return base + (h - 1) * pitch + int64_t(y) * sizeof(Pixel);       // (y, h-1-x)
+        case 2: return base + (h - 1 - y) * pitch + int64_t(w - 1) * sizeof(Pixel); // (w-1-x, h-1-y)
+        case 3: return base + int64_t(w - 1 - y) * sizeof(Pixel);                   // (w-1-y, x)
+        default: return base + y * pitch;
+        }
+    };
+    switch (turns) {
+    case 1: step = -pitch; break;
+    case 2: step = -int64_t(sizeof(Pixel)); break;
+    case 3: step = pitch; break;
+    default: step = sizeof(Pixel); break;
+    }
     // Tiles keep both the rows read and the rows written in cache.
     constexpr int kTile = 32;
     for (int ty = 0; ty < dst.height; ty += kTile) {
+        const int yEnd = ty + kTile < dst.height ? ty + kTile : dst.height;
         for (int tx = 0; tx < dst.width; tx += kTile) {
-            int yEnd = ty + kTile < dst.height ? ty + kTile : dst.height;
-            int xEnd = tx + kTile < dst.width ? tx + kTile : dst.width;
+            const int xEnd = tx + kTile < dst.width ? tx + kTile : dst.width;
             for (int y = ty; y < yEnd; ++y) {
-                Pixel *out = reinterpret_cast<Pixel *>(dst.PixelPtr(0, y));
-                for (int x = tx; x < xEnd; ++x) {
-                    int sx, sy;
-                    switch (turns) {
-                    case 1: sx = y; sy = h - 1 - x; break;
-                    case 2: sx = w - 1 - x; sy = h - 1 - y; break;
-                    case 3: sx = w - 1 - y; sy = x; break;
-                    default: sx = x; sy = y; break;
-                    }
-                    std::memcpy(&out[x], src.PixelPtr(sx, sy), sizeof(Pixel));
-                }
+                uint8_t *out = dst.pixels + int64_t(y) * dst.pitch + int64_t(tx) * sizeof(Pixel);
+                const uint8_t *in = rowStart(y) + tx * step;
+                for (int x = tx; x < xEnd; ++x, out += sizeof(Pixel), in += step)
+                    std::memcpy(out, in, sizeof(Pixel));
             }
         }
     }
@@ -135,10 +147,14 @@ PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
     if (size == 0)
         return strip;
 
-    // One face buffer serves all six faces in turn; a turned face goes
-    // straight into the strip when nothing is shrunk.
+    // One face buffer serves all six faces in turn. Turned faces go straight
+    // into the strip; when the factor divides the edge, the shrink (the mean of
+    // the middle 2 x 2 of each block) comes out the same before or after a
+    // turn, so it runs first, on the unturned face, and the turn moves a
+    // quarter of the pixels.
     PPixmap cut = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
-    PPixmap turned = factor > 1 ? TPixmap::Create(edge, edge, FMT_RGBA8888, 4) : nullptr;
+    const bool shrinkFirst = edge % factor == 0;
+    PPixmap turned = factor > 1 && !shrinkFirst ? TPixmap::Create(edge, edge, FMT_RGBA8888, 4) : nullptr;
     for (int i = 0; i < 6; ++i) {
         const FaceCell &cell = kFaces[i];
         const int left = static_cast<int>(int64_t(edge) * i / factor);
@@ -148,18 +164,23 @@ PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
             continue;
         }
         CopyPixelRect(cell.col * edge, cell.row * edge, edge, edge, 0, 0, image, cut);
-        if (factor == 1) {
-            PPixmap target = strip->Window(left, 0, edge, edge);
-            TurnInto(*cut, *target, turns);
+        PPixmap face = cut;
+        if (factor > 1 && !shrinkFirst) {
+            if (turns != 0) {
+                TurnInto(*cut, *turned, turns);
+                face = turned;
+            }
+            face = ResizePixmap(face, size, size);
+            CopyPixelRect(0, 0, size, size, left, 0, face, strip);
             continue;
         }
-        PPixmap face = cut;
-        if (turns != 0) {
-            TurnInto(*cut, *turned, turns);
-            face = turned;
-        }
-        PPixmap small = ResizePixmap(face, edge / factor, edge / factor);
-        CopyPixelRect(0, 0, size, size, left, 0, small, strip);
+        if (factor > 1)
+            face = ResizePixmap(face, size, size);
+        PPixmap target = strip->Window(left, 0, size, size);
+        if (turns == 0)
+            CopyPixelRect(0, 0, size, size, 0, 0, face, target);
+        else
+            TurnInto(*face, *target, turns);
     }
     return strip;
 }

@@ -1,6 +1,7 @@
 #include "pixmap/PixelFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 const int BytesPerPixelTable[FMT_COUNT] = {0, 1, 1, 3, 3, 4, 4, 1, 1, 1, 1, 1, 1};
@@ -19,24 +20,28 @@ using ReduceRun = void (*)(const Byte *__restrict s, Byte *__restrict d, int n);
 
 void ExpandNothing(const Byte *, Byte *, int) {}
 
+// One pixel as a single 32-bit store: from one-byte sources the compiler
+// vectorises word stores where it gives up on four byte stores.
+inline void StoreRgba(Byte *d, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t word = r | g << 8 | b << 16 | a << 24;
+        std::memcpy(d, &word, 4);
+    } else {
+        d[0] = Byte(r), d[1] = Byte(g), d[2] = Byte(b), d[3] = Byte(a);
+    }
+}
+
 void ExpandGrey(const Byte *__restrict s, Byte *__restrict d, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        d[4 * i + 0] = s[i];
-        d[4 * i + 1] = s[i];
-        d[4 * i + 2] = s[i];
-        d[4 * i + 3] = 255;
-    }
+    for (int i = 0; i < n; ++i)
+        StoreRgba(d + 4 * i, s[i], s[i], s[i], 255);
 }
 
 void ExpandA8(const Byte *__restrict s, Byte *__restrict d, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        d[4 * i + 0] = 255;
-        d[4 * i + 1] = 255;
-        d[4 * i + 2] = 255;
-        d[4 * i + 3] = s[i];
-    }
+    for (int i = 0; i < n; ++i)
+        StoreRgba(d + 4 * i, 255, 255, 255, s[i]);
 }
 
 void ExpandBGR888(const Byte *__restrict s, Byte *__restrict d, int n)
@@ -74,32 +79,20 @@ void CopyRGBA(const Byte *__restrict s, Byte *__restrict d, int n) { std::memcpy
 
 template <int R, int G, int B> void ExpandChannel(const Byte *__restrict s, Byte *__restrict d, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        d[4 * i + 0] = R ? s[i] : 0;
-        d[4 * i + 1] = G ? s[i] : 0;
-        d[4 * i + 2] = B ? s[i] : 0;
-        d[4 * i + 3] = 255;
-    }
+    for (int i = 0; i < n; ++i)
+        StoreRgba(d + 4 * i, R ? s[i] : 0, G ? s[i] : 0, B ? s[i] : 0, 255);
 }
 
 void ExpandA8Black(const Byte *__restrict s, Byte *__restrict d, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        d[4 * i + 0] = 0;
-        d[4 * i + 1] = 0;
-        d[4 * i + 2] = 0;
-        d[4 * i + 3] = s[i];
-    }
+    for (int i = 0; i < n; ++i)
+        StoreRgba(d + 4 * i, 0, 0, 0, s[i]);
 }
 
 void ExpandA8Grey(const Byte *__restrict s, Byte *__restrict d, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        d[4 * i + 0] = s[i];
-        d[4 * i + 1] = s[i];
-        d[4 * i + 2] = s[i];
-        d[4 * i + 3] = s[i];
-    }
+    for (int i = 0; i < n; ++i)
+        StoreRgba(d + 4 * i, s[i], s[i], s[i], s[i]);
 }
 
 void ReduceNothing(const Byte *, Byte *, int) {}

@@ -193,7 +193,7 @@ int TPixmap::ReadPixel(int x, int y) const
 
 int TPixmap::WritePixel(int x, int y, int argb)
 {
-    uint8_t bytes[4];
+    uint8_t bytes[4] = {};
     const int n = PixelBytes(format, argb, bytes);
     if (n > 0)
         std::memcpy(PixelPtr(x, y), bytes, size_t(n));
@@ -214,7 +214,7 @@ int TPixmap::ClearPixels(int argb)
             std::memset(PixelPtr(0, y), 0, rowBytes);
         return 0;
     }
-    uint8_t pattern[4];
+    uint8_t pattern[4] = {};
     const int n = PixelBytes(format, argb, pattern);
     for (int y = 0; y < height; ++y) {
         uint8_t *row = PixelPtr(0, y);
@@ -246,7 +246,10 @@ PPixmap CreateStaticPixmap(void *pixels, int width, int height, int pitch, int f
 }
 
 uint8_t *PixelPtr(const PPixmap &p, int x, int y) { return p->PixelPtr(x, y); }
-PPixmap Window(const PPixmap &p, int x, int y, int width, int height) { return p->Window(x, y, width, height); }
+PPixmap Window(const PPixmap &p, int x, int y, int width, int height)
+{
+    return p->Window(x, y, width, height);
+}
 PPixmap Copy(const PPixmap &p) { return p->Copy(); }
 PPixmap Convert(const PPixmap &p, int format) { return p->Convert(format); }
 int ReadPixel(const PPixmap &p, int x, int y) { return p->ReadPixel(x, y); }

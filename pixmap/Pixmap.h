@@ -17,7 +17,8 @@ public:
 
     // Fresh, zero-filled memory, 16-byte aligned, pitch rounded up to align.
     // Raises TRuntimeException for negative sizes, byte counts beyond a signed
-    // 32-bit int, or memory that cannot be had.
+    // 32-bit int, a format code outside 0..12, align < 1, or memory that
+    // cannot be had.
     static PPixmap Create(int width, int height, int format, int align);
     // Over memory the caller keeps alive; never released by the pixmap.
     static PPixmap CreateStatic(void *pixels, int width, int height, int pitch, int format);

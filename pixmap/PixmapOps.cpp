@@ -12,7 +12,10 @@ static_assert(std::numeric_limits<long double>::digits >= 64, "bilinear blend ne
 namespace {
 
 // Sampling reads four bytes R, G, B, A per pixel.
-PPixmap WorkCopy(const PPixmap &src) { return src->format == FMT_RGBA8888 ? src : src->Convert(FMT_RGBA8888); }
+PPixmap WorkCopy(const PPixmap &src)
+{
+    return src->format == FMT_RGBA8888 ? src : src->Convert(FMT_RGBA8888);
+}
 
 // The single-precision quotient from / to, rounded once. Both ints are exact
 // in extended precision, and a quotient of ints below 2^31 never lies within
@@ -22,8 +25,8 @@ float ScaleFactor(int from, int to) { return float(static_cast<long double>(from
 
 // Where target index i samples: (i + 0.5) * scale - 0.5. For any side that
 // fits an int this is exact in extended precision (the product has at most
-// 56 significant bits, the difference at most log2(side) + 26), so the only
-// rounding is the final one to single precision.
+// 56 significant bits, the difference at most log2(target side) + 26), so
+// the only rounding is the final one to single precision.
 float SamplePoint(int i, float scale)
 {
     return float((static_cast<long double>(i) + 0.5L) * static_cast<long double>(scale) - 0.5L);
@@ -101,8 +104,8 @@ void SampleGeneral(const TPixmap &p, const PPixmap &result)
             const uint8_t *s = line + ptrdiff_t(col.index) * 4;
             const ptrdiff_t colStep = col.step * 4;
             for (int k = 0; k < 4; ++k)
-                out[4 * x + k] = Blend(s[k], s[k + colStep], s[k + rowStep], s[k + rowStep + colStep], col.frac,
-                                       row.frac);
+                out[4 * x + k] = Blend(s[k], s[k + colStep], s[k + rowStep], s[k + rowStep + colStep],
+                                       col.frac, row.frac);
         }
         rows.Finish(y);
     }
@@ -117,6 +120,23 @@ bool WholeFactor(int from, int to)
     return to >= 1 && from >= to && from <= MAX_WHOLE_FACTOR_SIDE && from % to == 0;
 }
 
+// One target row from source rows top and bottom (the same row when the
+// vertical factor is odd); COL_STEP is 4 when columns pair up, else 0.
+// FACTOR fixes the horizontal factor at compile time for the common halving
+// (0: taken from factor).
+template <int COL_STEP, int FACTOR = 0>
+void AverageRow(const uint8_t *__restrict top, const uint8_t *__restrict bottom, uint8_t *__restrict out,
+                int width, int factor)
+{
+    const ptrdiff_t stride = ptrdiff_t(FACTOR ? FACTOR : factor) * 4;
+    for (int x = 0; x < width; ++x) {
+        const uint8_t *a = top + x * stride;
+        const uint8_t *c = bottom + x * stride;
+        for (int k = 0; k < 4; ++k)
+            out[4 * x + k] = uint8_t((unsigned(a[k]) + a[k + COL_STEP] + c[k] + c[k + COL_STEP]) >> 2);
+    }
+}
+
 // A whole factor f puts every sample point at the centre of its block of f
 // source pixels: between the two middle pixels (fraction 0.5) when f is even,
 // on the middle pixel (fraction 0) when f is odd, never at a clamped edge
@@ -128,21 +148,13 @@ void SampleWholeFactors(const TPixmap &p, const PPixmap &result)
     const int width = result->width, height = result->height;
     const int fx = p.width / width, fy = p.height / height;
     const int firstX = (fx - 1) / 2, firstY = (fy - 1) / 2;
-    const ptrdiff_t colStep = fx % 2 == 0 ? 4 : 0;
     const ptrdiff_t rowStep = fy % 2 == 0 ? p.pitch : 0;
-    const ptrdiff_t stride = ptrdiff_t(fx) * 4;
+    const auto average = fx == 2 ? AverageRow<4, 2> : fx % 2 == 0 ? AverageRow<4> : AverageRow<0>;
 
     TargetRows rows(result);
     for (int y = 0; y < height; ++y) {
         const uint8_t *top = p.PixelPtr(firstX, y * fy + firstY);
-        const uint8_t *bottom = top + rowStep;
-        uint8_t *out = rows.Row(y);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *a = top + x * stride;
-            const uint8_t *c = bottom + x * stride;
-            for (int k = 0; k < 4; ++k)
-                out[4 * x + k] = uint8_t((unsigned(a[k]) + a[k + colStep] + c[k] + c[k + colStep]) >> 2);
-        }
+        average(top, top + rowStep, rows.Row(y), width, fx);
         rows.Finish(y);
     }
 }

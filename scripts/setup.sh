@@ -26,7 +26,7 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-ensure_packages cmake make g++ libpng-dev zlib1g-dev libgtest-dev ${CUBESTRIP_EXTRA_PACKAGES:-}
+ensure_packages cmake make g++ libpng-dev zlib1g-dev libgtest-dev man-db groff-base ${CUBESTRIP_EXTRA_PACKAGES:-}
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"

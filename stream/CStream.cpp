@@ -36,6 +36,8 @@ std::shared_ptr<TCStream> TCStream::OpenFile(const TString &path, int readable, 
 
 std::shared_ptr<TCStream> TCStream::CreateWithCStream(FILE *cstream, int mode)
 {
+    if (!cstream)
+        return nullptr;
     // The stream owns the handle from here on, also when it refuses it below.
     auto stream = std::make_shared<TCStream>();
     stream->_cstream = cstream;

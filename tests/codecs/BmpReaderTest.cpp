@@ -345,6 +345,8 @@ TEST(BmpRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {
     EXPECT_NE(Load(Changed([](BmpFields &) {})), nullptr);
     EXPECT_NE(Load(Changed([](BmpFields &) {}, 8, Fill(1024 + 8, 0))), nullptr);
+    const Bytes masks = Cat({Le32(0x00FF0000), Le32(0x0000FF00), Le32(0x000000FF)});
+    EXPECT_NE(Load(Changed([](BmpFields &f) { f.compression = 3; }, 32, Cat({masks, Fill(16, 0)}))), nullptr);
 }
 
 // ---- Running out of data.

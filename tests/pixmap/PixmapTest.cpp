@@ -151,10 +151,13 @@ TEST(PixmapTest, PixelPtrUsesPitchAndBytesPerPixel)
     const PPixmap p = TPixmap::Create(5, 3, FMT_RGB888, 4);
     EXPECT_EQ(p->PixelPtr(2, 1), p->pixels + 16 + 6);
     EXPECT_EQ(p->PixelPtr(4, 2), p->pixels + 32 + 12);
-    // Offsets are computed in 64 bits: a static pixmap far past 2^31 bytes.
-    const PPixmap wide = TPixmap::CreateStatic(nullptr, 1 << 20, 1 << 20, 1 << 22, FMT_RGBA8888);
-    EXPECT_EQ(wide->PixelPtr((1 << 20) - 1, (1 << 20) - 1) - wide->PixelPtr(0, 0),
-              ptrdiff_t((1 << 20) - 1) * (1 << 22) + ptrdiff_t((1 << 20) - 1) * 4);
+    // Offsets are computed in 64 bits: the last pixel of a static pixmap
+    // lies far past 2^31 bytes (only its address is taken).
+    uint8_t base[4] = {};
+    const PPixmap wide = TPixmap::CreateStatic(base, 1 << 20, 1 << 20, 1 << 22, FMT_RGBA8888);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(wide->PixelPtr((1 << 20) - 1, (1 << 20) - 1));
+    EXPECT_EQ(last - reinterpret_cast<uintptr_t>(base),
+              uintptr_t((1 << 20) - 1) * (1 << 22) + uintptr_t((1 << 20) - 1) * 4);
 }
 
 class WindowTest : public testing::Test {
@@ -223,10 +226,10 @@ TEST_F(WindowTest, CopyOwnsMemoryWithItsOwnPitch)
 
 TEST_F(WindowTest, ConvertReadsThroughThePitch)
 {
-    const PPixmap grey = window->Convert(FMT_BGR888);
-    EXPECT_EQ(grey->format, FMT_BGR888);
-    EXPECT_EQ(grey->pitch, 8);
-    EXPECT_EQ(BlockBytes(grey, 16), (Bytes{6, 0, 0, 7, 0, 0, 0, 0, 10, 0, 0, 11, 0, 0, 0, 0}));
+    const PPixmap bgr = window->Convert(FMT_BGR888);
+    EXPECT_EQ(bgr->format, FMT_BGR888);
+    EXPECT_EQ(bgr->pitch, 8);
+    EXPECT_EQ(BlockBytes(bgr, 16), (Bytes{6, 0, 0, 7, 0, 0, 0, 0, 10, 0, 0, 11, 0, 0, 0, 0}));
 }
 
 TEST(PixmapTest, ConvertToTheSameFormatIsAPlainCopy)
@@ -251,7 +254,11 @@ TEST(PixmapTest, PasteConvertsIntoTheTargetRectangle)
 
     EXPECT_EQ(target->Paste(*source, 1, 1), 0);
     const uint32_t o = 0xFF111111;
-    const uint32_t expected[3][4] = {{o, o, o, o}, {o, 0xFF030201, 0xFF060504, o}, {o, 0xFF090807, 0xFF0C0B0A, o}};
+    const uint32_t expected[3][4] = {
+        {o, o, o, o},
+        {o, 0xFF030201, 0xFF060504, o},
+        {o, 0xFF090807, 0xFF0C0B0A, o},
+    };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(target->ReadPixel(x, y), int(expected[y][x])) << x << "," << y;
@@ -274,7 +281,8 @@ TEST_P(ReadPixelTest, BuildsTheArgbValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadPixelTest,
-                         testing::Values(ReadCase{FMT_I8, {128}, 0xFF808080}, ReadCase{FMT_A8, {128}, 0x80FFFFFF},
+                         testing::Values(ReadCase{FMT_I8, {128}, 0xFF808080},
+                                         ReadCase{FMT_A8, {128}, 0x80FFFFFF},
                                          ReadCase{FMT_BGR888, {1, 2, 3}, 0xFF030201},
                                          ReadCase{FMT_RGB888, {1, 2, 3}, 0xFF010203},
                                          ReadCase{FMT_BGRA8888, {1, 2, 3, 4}, 0x04030201},
@@ -351,7 +359,7 @@ const ClearCase CLEARS[] = {
     {"I8", 3, FMT_I8, 0x7F102030, {0x20, 0x20, 0x20, E}},
     {"A8", 2, FMT_A8, 0x7F102030, {0x7F, 0x7F, E, E}},
     {"Bgr", 2, FMT_BGR888, 0x7F102030, {0x30, 0x20, 0x10, 0x30, 0x20, 0x10, E, E}},
-    {"Rgb", 2, FMT_RGB888, 0x7F102030, {0x10, 0x20, 0x30, 0x10, 0x20, 0x10 + 0x20, E, E}},
+    {"Rgb", 2, FMT_RGB888, 0x7F102030, {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, E, E}},
     {"Bgra", 2, FMT_BGRA8888, 0x7F102030, {0x30, 0x20, 0x10, 0x7F, 0x30, 0x20, 0x10, 0x7F}},
     {"Rgba", 1, FMT_RGBA8888, 0xFF102030, {0x10, 0x20, 0x30, 0xFF}},
     {"OtherFormatsUntouched", 3, FMT_R8, 0x7F102030, {E, E, E, E}},

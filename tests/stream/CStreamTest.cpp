@@ -164,6 +164,23 @@ TEST_F(CStream, AdoptedHandleStartsWhereTheHandleStands)
     EXPECT_EQ(s->ReadShort(), 0x0605);
 }
 
+// Sparse files: the sizes cost no disk space.
+TEST_F(CStream, PositionsStayInsideTheIntRange)
+{
+    std::string path = Existing("huge.bin", {});
+    std::filesystem::resize_file(path, 0x7FFFFFFF);
+    auto s = TCStream::OpenFile(Name(path), 1, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Size(), 0x7FFFFFFF);
+    EXPECT_EQ(s->Seek(0x7FFFFFFF), 0x7FFFFFFF);
+    EXPECT_THROW(s->WriteByte(1), TStreamWriteException);
+    EXPECT_EQ(s->Size(), 0x7FFFFFFF);
+    s->Close();
+
+    std::filesystem::resize_file(path, 0x80000000u);
+    EXPECT_EQ(TCStream::OpenFile(Name(path), 1, 0), nullptr);
+}
+
 struct OpenCase {
     const char *name;
     int readable;

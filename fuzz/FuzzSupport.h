@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "pixmap/Pixmap.h"
+#include "stream/MemoryStream.h"
+
+// Helpers shared by the fuzz targets. A broken promise aborts, which both
+// libFuzzer and the replay program report as a failure.
+
+inline void FuzzCheck(bool promise)
+{
+    if (!promise)
+        std::abort();
+}
+
+inline PStream FuzzStream(const uint8_t *data, size_t size)
+{
+    return TMemoryStream::Create(data, size);
+}
+
+// What a reader returns must be a well-formed pixmap whose every row can be
+// read: walking the rows makes AddressSanitizer see any block that is short.
+inline void CheckDecoded(const PPixmap &image)
+{
+    if (!image)
+        return;
+    FuzzCheck(image->format >= FMT_I8 && image->format <= FMT_RGBA8888);
+    FuzzCheck(image->width >= 0 && image->height >= 0);
+    FuzzCheck(image->pitch % 4 == 0 && image->pitch >= int64_t(image->width) * BytesPerPixel(image->format));
+    if (image->width == 0)
+        return;
+    std::vector<uint8_t> row(static_cast<size_t>(image->width) * 4);
+    for (int y = 0; y < image->height; ++y)
+        ConvertPixels(image->PixelPtr(0, y), image->format, row.data(), FMT_RGBA8888, image->width);
+}

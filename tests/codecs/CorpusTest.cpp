@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "codecs/BmpReader.h"
+#include "codecs/PngReader.h"
+#include "codecs/TgaReader.h"
+
+namespace {
+
+struct ManifestRow {
+    std::string file;
+    std::string width;
+    std::string height;
+    std::string expect;
+    std::string sha256;
+};
+
+std::vector<std::string> SplitTabs(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == '\t')
+        fields.emplace_back();
+    return fields;
+}
+
+// Columns: file, format, width, height, what, expect, pixels_sha256, note.
+std::vector<ManifestRow> ReadManifest(const std::string &path)
+{
+    std::vector<ManifestRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line); // column names
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> f = SplitTabs(line);
+        f.resize(8);
+        rows.push_back({f[0], f[2], f[3], f[5], f[6]});
+    }
+    return rows;
+}
+
+// The decoded image as tight 8-bit RGBA rows, top row first.
+std::vector<uint8_t> RgbaBytes(const TPixmap &p)
+{
+    const size_t rowBytes = static_cast<size_t>(p.width) * 4;
+    std::vector<uint8_t> out(rowBytes * p.height);
+    for (int y = 0; y < p.height; ++y)
+        ConvertPixels(p.PixelPtr(0, y), p.format, out.data() + rowBytes * y, FMT_RGBA8888, p.width);
+    return out;
+}
+
+TEST(Corpus, EveryFileLoadsOrIsRefusedAsTheManifestSays)
+{
+    const std::string dir = CS_CORPUS_DIR;
+    const std::string manifest = dir + "/manifest.tsv";
+    if (!FileExists(manifest))
+        GTEST_SKIP() << "no image corpus at " << dir << " (set CS_CORPUS_DIR to the folder of manifest.tsv)";
+
+    InitBMPCodec();
+    InitTGACodec();
+    InitPNGCodec();
+
+    const std::vector<ManifestRow> rows = ReadManifest(manifest);
+    ASSERT_FALSE(rows.empty()) << manifest << " lists no files";
+    int loads = 0;
+    for (const ManifestRow &row : rows) {
+        const std::string path = dir + "/" + row.file;
+        ASSERT_TRUE(FileExists(path)) << row.file << ": listed but missing";
+        ASSERT_TRUE(row.expect == "load" || row.expect == "refuse") << row.file << ": expect " << row.expect;
+        PPixmap p;
+        try {
+            p = LoadPixmap(path);
+        } catch (const TObject &e) {
+            ADD_FAILURE() << row.file << ": raised " << Utf8FromString(e.ToString());
+            continue;
+        }
+        if (row.expect == "refuse") {
+            EXPECT_EQ(p, nullptr) << row.file << ": loaded, but the manifest says refuse";
+            continue;
+        }
+        ++loads;
+        if (p == nullptr) {
+            ADD_FAILURE() << row.file << ": refused, but the manifest says load";
+            continue;
+        }
+        EXPECT_EQ(std::to_string(p->width), row.width) << row.file << ": width";
+        EXPECT_EQ(std::to_string(p->height), row.height) << row.file << ": height";
+        const std::vector<uint8_t> rgba = RgbaBytes(*p);
+        EXPECT_EQ(Sha256Hex(rgba.data(), rgba.size()), row.sha256) << row.file << ": pixels differ";
+    }
+    EXPECT_GT(loads, 0) << "no file of the manifest is expected to load";
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "codecs/PngGlue.h"
+#include "codecs/PngReader.h"
+#include "codecs/PngTestSupport.h"
+#include "stream/MemoryStream.h"
+
+using namespace pngtest;
+
+namespace {
+
+// The pixmap's pixels row by row without the row padding.
+Bytes TightPixels(const PPixmap &p)
+{
+    Bytes out;
+    const int rowBytes = p->width * BytesPerPixel(p->format);
+    for (int y = 0; y < p->height; ++y)
+        out.insert(out.end(), p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
+    return out;
+}
+
+PPixmap LoadBytes(const Bytes &png) { return LoadPixmapPNG(TMemoryStream::Create(png)); }
+
+// A memory stream that cannot tell its position or size.
+class TUnseekableStream : public TMemoryStream {
+public:
+    static std::shared_ptr<TUnseekableStream> Create(const pngtest::Bytes &bytes)
+    {
+        auto stream = std::make_shared<TUnseekableStream>();
+        stream->TMemoryStream::Write(bytes.data(), int(bytes.size()));
+        stream->TMemoryStream::Seek(0);
+        return stream;
+    }
+    int Pos() override { return -1; }
+    int Size() override { return 0; }
+};
+
+// Hands out `good` bytes, then raises from Read what `fail` raises.
+template <class Fail>
+class TFailingStream : public TMemoryStream {
+public:
+    TFailingStream(int good, Fail fail) : _good(good), _fail(fail) {}
+    static std::shared_ptr<TFailingStream> Create(const pngtest::Bytes &bytes, int good, Fail fail)
+    {
+        auto stream = std::make_shared<TFailingStream>(good, fail);
+        stream->TMemoryStream::Write(bytes.data(), int(bytes.size()));
+        stream->Seek(0);
+        return stream;
+    }
+    int Read(void *buf, int count) override
+    {
+        if (Pos() + count > _good)
+            _fail();
+        return TMemoryStream::Read(buf, count);
+    }
+
+private:
+    int _good;
+    Fail _fail;
+};
+
+const std::vector<Chunk> kPalette4 = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}}};
+
+struct DecodeCase {
+    const char *name;
+    uint32_t width, height;
+    int depth, colorType;
+    std::vector<Bytes> rows; // as stored, packed
+    std::vector<Chunk> extra;
+    int format;
+    Bytes pixels; // expected, rows tight
+};
+
+std::vector<DecodeCase> DecodeCases()
+{
+    auto withPalette = [](std::vector<Chunk> more) {
+        std::vector<Chunk> chunks = kPalette4;
+        chunks.insert(chunks.end(), more.begin(), more.end());
+        return chunks;
+    };
+    return {
+        {"grey1", 8, 1, 1, 0, {{0xB1}}, {}, FMT_I8, {255, 0, 255, 255, 0, 0, 0, 255}},
+        {"grey2", 4, 1, 2, 0, {{0x1B}}, {}, FMT_I8, {0, 85, 170, 255}},
+        {"grey4", 2, 1, 4, 0, {{0x3F}}, {}, FMT_I8, {51, 255}},
+        {"grey8", 3, 2, 8, 0, {{1, 2, 3}, {4, 5, 6}}, {}, FMT_I8, {1, 2, 3, 4, 5, 6}},
+        {"grey16", 2, 1, 16, 0, {{0x12, 0x34, 0xAB, 0xCD}}, {}, FMT_I8, {0x12, 0xAB}},
+        {"rgb8", 3, 2, 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, FMT_RGB888,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {"rgb16", 1, 1, 16, 2, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}, {}, FMT_RGB888, {0x12, 0x56, 0x9A}},
+        {"palette1", 8, 1, 1, 3, {{0x9D}}, kPalette4, FMT_RGB888,
+         {40, 50, 60, 10, 20, 30, 10, 20, 30, 40, 50, 60, 40, 50, 60, 40, 50, 60, 10, 20, 30, 40, 50, 60}},
+        {"palette2", 4, 1, 2, 3, {{0xE4}}, kPalette4, FMT_RGB888,
+         {100, 110, 120, 70, 80, 90, 40, 50, 60, 10, 20, 30}},
+        {"palette4", 2, 1, 4, 3, {{0x23}}, kPalette4, FMT_RGB888, {70, 80, 90, 100, 110, 120}},
+        {"palette8", 4, 1, 8, 3, {{3, 0, 2, 1}}, kPalette4, FMT_RGB888,
+         {100, 110, 120, 10, 20, 30, 70, 80, 90, 40, 50, 60}},
+        {"palette8_trns2", 4, 1, 8, 3, {{0, 1, 2, 3}}, withPalette({{"tRNS", {0, 128}}}), FMT_RGBA8888,
+         {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255, 100, 110, 120, 255}},
+        {"palette2_trns2", 4, 1, 2, 3, {{0x1B}}, withPalette({{"tRNS", {9, 99}}}), FMT_RGBA8888,
+         {10, 20, 30, 9, 40, 50, 60, 99, 70, 80, 90, 255, 100, 110, 120, 255}},
+        {"grey8_trns7", 2, 1, 8, 0, {{7, 8}}, {{"tRNS", {0, 7}}}, FMT_RGBA8888, {7, 7, 7, 0, 8, 8, 8, 255}},
+        // The key is compared with the stored 2-bit sample, before scaling.
+        {"grey2_trns2", 4, 1, 2, 0, {{0x1B}}, {{"tRNS", {0, 2}}}, FMT_RGBA8888,
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 0, 255, 255, 255, 255}},
+        {"grey16_trns", 2, 1, 16, 0, {{0x12, 0x34, 0x12, 0x35}}, {{"tRNS", {0x12, 0x34}}}, FMT_RGBA8888,
+         {0x12, 0x12, 0x12, 0, 0x12, 0x12, 0x12, 255}},
+        {"rgb8_trns", 2, 1, 8, 2, {{1, 2, 3, 1, 2, 4}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, FMT_RGBA8888,
+         {1, 2, 3, 0, 1, 2, 4, 255}},
+        {"greyalpha8", 2, 1, 8, 4, {{200, 50, 0, 255}}, {}, FMT_RGBA8888, {200, 200, 200, 50, 0, 0, 0, 255}},
+        {"greyalpha16", 1, 1, 16, 4, {{0xC8, 0x11, 0x32, 0x22}}, {}, FMT_RGBA8888, {200, 200, 200, 50}},
+        {"rgba8", 2, 1, 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, FMT_RGBA8888, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"rgba16", 1, 1, 16, 6, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, FMT_RGBA8888, {1, 3, 5, 7}},
+        // Ancillary chunks change no pixel; a damaged one is skipped.
+        {"ancillary", 1, 1, 8, 0, {{77}}, {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"tEXt", {'a', 0, 'b'}}}, FMT_I8, {77}},
+    };
+}
+
+void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
+
+class PngDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(PngDecode, GivesTheExpandedEightBitPixels)
+{
+    const DecodeCase &c = GetParam();
+    const Bytes png = BuildPng(Ihdr(c.width, c.height, c.depth, c.colorType), Scanlines(c.rows), c.extra);
+    PPixmap p = LoadBytes(png);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->format, c.format);
+    EXPECT_EQ(p->width, int(c.width));
+    EXPECT_EQ(p->height, int(c.height));
+    EXPECT_EQ(p->pitch % 4, 0);
+    EXPECT_EQ(TightPixels(p), c.pixels);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, PngDecode, testing::ValuesIn(DecodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase> &info) { return info.param.name; });
+
+TEST(PngReader, ThreeWideRgbRowsAreAlignedToFourBytes)
+{
+    const Bytes png = BuildPng(Ihdr(3, 2, 8, 2), Scanlines({Bytes(9, 1), Bytes(9, 2)}));
+    PPixmap p = LoadBytes(png);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->format, FMT_RGB888);
+    EXPECT_EQ(p->pitch, 12);
+    EXPECT_EQ(p->PixelPtr(0, 1)[0], 2);
+    EXPECT_EQ(p->PixelPtr(2, 1)[2], 2);
+}
+
+TEST(PngReader, InterlacedGivesTheSamePixelsAsProgressive)
+{
+    // Odd sizes so that every Adam7 pass has a ragged edge.
+    const int width = 11, height = 9;
+    struct Layout {
+        int colorType, stored, format, bytes;
+    };
+    for (Layout layout : {Layout{2, 3, FMT_RGB888, 3}, Layout{4, 2, FMT_RGBA8888, 4}, Layout{0, 1, FMT_I8, 1}}) {
+        SCOPED_TRACE(layout.colorType);
+        Bytes stored, expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = uint8_t(x * 20 + y), b = uint8_t(y * 25 + 1), c = uint8_t(x * 7 + y * 3);
+                if (layout.colorType == 2) {
+                    stored.insert(stored.end(), {a, b, c});
+                    expected.insert(expected.end(), {a, b, c});
+                } else if (layout.colorType == 4) {
+                    stored.insert(stored.end(), {a, b});
+                    expected.insert(expected.end(), {a, a, a, b});
+                } else {
+                    stored.push_back(a);
+                    expected.push_back(a);
+                }
+            }
+        std::vector<Bytes> rows;
+        for (int y = 0; y < height; ++y)
+            rows.emplace_back(stored.begin() + y * width * layout.stored,
+                              stored.begin() + (y + 1) * width * layout.stored);
+        const PPixmap plain = LoadBytes(BuildPng(Ihdr(width, height, 8, layout.colorType), Scanlines(rows)));
+        const PPixmap adam7 = LoadBytes(BuildPng(Ihdr(width, height, 8, layout.colorType, 1),
+                                                 Adam7Scanlines(stored, width, height, layout.stored)));
+        ASSERT_TRUE(plain);
+        ASSERT_TRUE(adam7);
+        EXPECT_EQ(adam7->format, layout.format);
+        EXPECT_EQ(TightPixels(plain), expected);
+        EXPECT_EQ(TightPixels(adam7), expected);
+    }
+}
+
+TEST(PngReader, RejectedDataGivesNullAndPrintsNothing)
+{
+    const Bytes good = BuildPng(Ihdr(2, 2, 8, 0), Scanlines({{1, 2}, {3, 4}}));
+    Bytes badCrc = good;
+    badCrc[8 + 8 + 13] ^= 0x01; // first byte of the IHDR CRC
+    Bytes corruptZlib = kSignature;
+    AddChunk(corruptZlib, "IHDR", Ihdr(2, 2, 8, 0));
+    AddChunk(corruptZlib, "IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    AddChunk(corruptZlib, "IEND", {});
+    Bytes noIdat = kSignature;
+    AddChunk(noIdat, "IHDR", Ihdr(2, 2, 8, 0));
+    AddChunk(noIdat, "IEND", {});
+    Bytes idatBeforeIhdr = kSignature;
+    AddChunk(idatBeforeIhdr, "IDAT", Deflate(Scanlines({{1, 2}, {3, 4}})));
+    AddChunk(idatBeforeIhdr, "IHDR", Ihdr(2, 2, 8, 0));
+    AddChunk(idatBeforeIhdr, "IEND", {});
+    const struct {
+        const char *name;
+        Bytes png;
+    } cases[] = {
+        {"IHDR CRC damaged", badCrc},
+        {"width 0", BuildPng(Ihdr(0, 1, 8, 0), Scanlines({{}}))},
+        {"height 0", BuildPng(Ihdr(1, 0, 8, 0), {})},
+        {"width 1000001", BuildPng(Ihdr(1000001, 1, 8, 0), Scanlines({Bytes(1000001, 0)}))},
+        {"height 1000001", BuildPng(Ihdr(1, 1000001, 8, 0), Bytes(2000002, 0))},
+        {"RGB of depth 4", BuildPng(Ihdr(1, 1, 4, 2), Scanlines({{0, 0}}))},
+        {"palette without PLTE", BuildPng(Ihdr(1, 1, 8, 3), Scanlines({{0}}))},
+        {"corrupt compressed data", corruptZlib},
+        {"no IDAT", noIdat},
+        {"IDAT before IHDR", idatBeforeIhdr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        PPixmap p = LoadBytes(c.png);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(p);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(currentPNGStream, nullptr);
+    }
+}
+
+TEST(PngReader, CutOffFileRaisesTheStreamReadException)
+{
+    const Bytes good = BuildPng(Ihdr(4, 4, 8, 2), Scanlines(std::vector<Bytes>(4, Bytes(12, 9))));
+    // The IDAT's data starts after signature, IHDR (25 bytes) and its own 8-byte head.
+    const Bytes cut(good.begin(), good.begin() + 8 + 25 + 8 + 5);
+    EXPECT_THROW(LoadBytes(cut), TStreamReadException);
+    EXPECT_EQ(currentPNGStream, nullptr);
+    EXPECT_THROW(LoadBytes(Bytes(kSignature.begin(), kSignature.begin() + 5)), TStreamReadException);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+TEST(PngReader, FilesItOpenedAreClosedOnEveryPath)
+{
+    TempDir dir;
+    const Bytes good = BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{5}}));
+    Bytes badCrc = good;
+    badCrc[8 + 8 + 13] ^= 0x01;
+    WriteFileBytes(dir.File("good.png"), good);
+    WriteFileBytes(dir.File("bad.png"), badCrc);
+    WriteFileBytes(dir.File("cut.png"), Bytes(good.begin(), good.end() - 14));
+    WriteFileBytes(dir.File("five.png"), Bytes(kSignature.begin(), kSignature.begin() + 5));
+    WriteFileBytes(dir.File("pic.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+
+    const int before = OpenDescriptors();
+    EXPECT_TRUE(LoadPixmapPNG(dir.File("good.png")));
+    EXPECT_FALSE(LoadPixmapPNG(dir.File("bad.png")));
+    EXPECT_FALSE(LoadPixmapPNG(dir.File("pic.gif")));
+    EXPECT_FALSE(LoadPixmapPNG(dir.File("missing.png")));
+    EXPECT_THROW(LoadPixmapPNG(dir.File("cut.png")), TStreamReadException);
+    EXPECT_THROW(LoadPixmapPNG(dir.File("five.png")), TStreamReadException);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+TEST(PngReader, NonPngIsTurnedDownAfterEightBytes)
+{
+    auto gif = TMemoryStream::Create(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 1, 2, 3});
+    EXPECT_FALSE(LoadPixmapPNG(gif));
+    EXPECT_EQ(gif->Pos(), 8);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+TEST(PngReader, ExceptionsFromTheStreamReachTheCallerUnchanged)
+{
+    const Bytes good = BuildPng(Ihdr(4, 4, 8, 2), Scanlines(std::vector<Bytes>(4, Bytes(12, 9))));
+    auto runtime = [] { throw TRuntimeException(std::string_view("disk gone")); };
+    try {
+        LoadPixmapPNG(TFailingStream<decltype(runtime)>::Create(good, 40, runtime));
+        ADD_FAILURE() << "nothing raised";
+    } catch (const TRuntimeException &e) {
+        EXPECT_EQ(e.Message(), u"disk gone");
+    }
+    EXPECT_EQ(currentPNGStream, nullptr);
+
+    auto plain = [] { throw 42; };
+    EXPECT_THROW(LoadPixmapPNG(TFailingStream<decltype(plain)>::Create(good, 20, plain)), int);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+TEST(PngReader, HugeDeclaredImagesAreRefusedBeforeAnyAllocation)
+{
+    const long long blocks = PixmapBlocksAllocated();
+    // 100000 x 100000 RGBA behind a few bytes of data.
+    EXPECT_FALSE(LoadBytes(BuildPng(Ihdr(100000, 100000, 8, 6), Scanlines({Bytes(16, 0)}))));
+    // 600 MB of grey would fit a pixmap; the file ends right after its small
+    // IDAT, so reading the rows would have raised a stream exception.
+    Bytes tiny = kSignature;
+    AddChunk(tiny, "IHDR", Ihdr(30000, 20000, 8, 0));
+    AddChunk(tiny, "IDAT", Deflate(Bytes(30001, 0)));
+    EXPECT_FALSE(LoadBytes(tiny));
+    // A stream of unknown size is not judged by its length, but a decoded
+    // image beyond a signed 32-bit byte count is still refused.
+    const Bytes big = BuildPng(Ihdr(1000000, 1000000, 8, 0), Scanlines({Bytes(1000000, 0)}));
+    EXPECT_FALSE(LoadPixmapPNG(TUnseekableStream::Create(big)));
+    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+// Peak virtual memory of the process in kB (0 where the kernel hides it).
+long long PeakVirtualKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::stoll(line.substr(7));
+    return 0;
+}
+
+TEST(PngReader, ChunkLongerThanTheFileIsAShortReadWithoutItsBlock)
+{
+    const long long peak = PeakVirtualKb();
+    for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "juNK"}) {
+        SCOPED_TRACE(type);
+        Bytes png = kSignature;
+        AddChunk(png, "IHDR", Ihdr(1, 1, 8, 0));
+        PutU32(png, 0x3FFFFFFF); // a 1 GB chunk in a file of 50 bytes
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        EXPECT_THROW(LoadBytes(png), TStreamReadException);
+        EXPECT_EQ(currentPNGStream, nullptr);
+    }
+    EXPECT_LT(PeakVirtualKb() - peak, 256 * 1024) << "libpng was given a block for the whole chunk";
+}
+
+TEST(PngReader, LargeAncillaryChunkThatTheFileHoldsIsRead)
+{
+    // Beyond any fixed allowance for one block, but present in the stream.
+    Bytes text(40 << 20, 'x');
+    text[0] = 'k';
+    text[1] = 0;
+    const Bytes png = BuildPng(Ihdr(2, 1, 8, 0), Scanlines({{3, 4}}), {{"tEXt", text}});
+    PPixmap p = LoadBytes(png);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(TightPixels(p), (Bytes{3, 4}));
+}
+
+TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
+{
+    const int width = 4000, height = 1000;
+    const Bytes png = BuildPng(Ihdr(width, height, 8, 0), Scanlines(std::vector<Bytes>(height, Bytes(width, 0))));
+    ASSERT_LT(png.size(), 8000u); // far past 100:1
+    PPixmap p = LoadBytes(png);
+    ASSERT_TRUE(p);
+    const Bytes pixels = TightPixels(p);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), width * height);
+}
+
+TEST(PngReader, StreamOfUnknownSizeStillLoads)
+{
+    const Bytes png = BuildPng(Ihdr(2, 1, 8, 4), Scanlines({{200, 50, 9, 8}}));
+    PPixmap p = LoadPixmapPNG(TUnseekableStream::Create(png));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(TightPixels(p), (Bytes{200, 200, 200, 50, 9, 9, 9, 8}));
+}
+
+// Stands in for the next reader of the chain: it accepts anything and notes
+// where the stream stood and what it found there.
+class TProbeLoader : public TPixmapLoader {
+public:
+    PPixmap LoadPixmap(const PStream &stream) override
+    {
+        ++calls;
+        pos = stream->Pos();
+        first.resize(8);
+        stream->ReadBytes(first.data(), 8);
+        return TPixmap::Create(1, 1, FMT_A8, 4);
+    }
+    int calls = 0;
+    int pos = -2;
+    pngtest::Bytes first;
+};
+
+TEST(PngReader, ThroughTheChainRefusalsLeaveTheStreamToTheNextReader)
+{
+    auto probe = std::make_shared<TProbeLoader>();
+    RegisterPixmapLoader(probe);
+    RegisterPixmapLoader(std::make_shared<TPixmapLoaderPNG>());
+
+    const Bytes good = BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{5}}));
+    const Bytes cut(good.begin(), good.end() - 20);
+    const Bytes prefix = {1, 2, 3};
+    Bytes withPrefix = prefix;
+    withPrefix.insert(withPrefix.end(), cut.begin(), cut.end());
+    auto stream = TMemoryStream::Create(withPrefix);
+    stream->Seek(3);
+    PPixmap p = LoadPixmap(stream);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->format, FMT_A8); // the probe's
+    EXPECT_EQ(probe->pos, 3);
+    EXPECT_EQ(probe->first, kSignature);
+    // The caller's stream is still open and usable.
+    EXPECT_EQ(stream->Seek(0), 0);
+    EXPECT_EQ(stream->ReadByte(), 1);
+
+    PPixmap png = LoadPixmap(TMemoryStream::Create(good));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->format, FMT_I8);
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+TEST(PngReader, InitRegistersOneLoaderOnce)
+{
+    InitPNGCodec();
+    const PPixmapLoader head = PixmapLoaderChainHead();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TPixmapLoaderPNG>(head));
+    InitPNGCodec();
+    EXPECT_EQ(PixmapLoaderChainHead(), head);
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/TgaReader.h"
+#include "stream/MemoryStream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Rows = std::vector<Bytes>;
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Fill(size_t count, uint8_t value) { return Bytes(count, value); }
+
+// The fields of the 18-byte header that the reader looks at.
+struct TgaFields {
+    uint8_t idlen = 0;
+    uint8_t colourmaptype = 0;
+    uint8_t imgtype = 2;
+    uint16_t width = 2;
+    uint16_t height = 2;
+    uint8_t psize = 24;
+    uint8_t attbits = 0;
+};
+
+Bytes Header(const TgaFields &f)
+{
+    return {f.idlen, f.colourmaptype, f.imgtype,
+            0x11, 0x22, 0x33, 0x44, 0x55, // colour-map fields: never looked at
+            0x07, 0x00, 0x09, 0x00,       // x and y origin
+            uint8_t(f.width), uint8_t(f.width >> 8), uint8_t(f.height), uint8_t(f.height >> 8),
+            f.psize, f.attbits};
+}
+
+TgaFields Fields(int width, int height, int psize, int imgtype = 2, int attbits = 0)
+{
+    TgaFields f;
+    f.width = static_cast<uint16_t>(width);
+    f.height = static_cast<uint16_t>(height);
+    f.psize = static_cast<uint8_t>(psize);
+    f.imgtype = static_cast<uint8_t>(imgtype);
+    f.attbits = static_cast<uint8_t>(attbits);
+    return f;
+}
+
+// A 15- or 16-bit pixel as stored: little-endian.
+Bytes Px16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+
+// A stream that cannot tell its position or size, as a pipe would be.
+class TUnsizedStream : public TStream {
+public:
+    explicit TUnsizedStream(Bytes bytes) : _bytes(std::move(bytes)) {}
+    int Read(void *buf, int count) override
+    {
+        int n = std::min<int>(count, static_cast<int>(_bytes.size()) - _pos);
+        std::copy_n(_bytes.begin() + _pos, n, static_cast<uint8_t *>(buf));
+        _pos += n;
+        return n;
+    }
+
+private:
+    Bytes _bytes;
+    int _pos = 0;
+};
+
+PPixmap Load(const Bytes &file)
+{
+    TPixmapLoaderTGA loader;
+    return loader.LoadPixmap(TMemoryStream::Create(file));
+}
+
+Rows PixmapRows(const PPixmap &p)
+{
+    Rows rows;
+    const int rowBytes = p->width * BytesPerPixel(p->format);
+    for (int y = 0; y < p->height; ++y)
+        rows.emplace_back(p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
+    return rows;
+}
+
+// Four 24-bit pixels as stored (blue, green, red), and as RGB888.
+const Bytes A = {0x01, 0x02, 0x03}, B = {0x04, 0x05, 0x06}, C = {0x07, 0x08, 0x09}, D = {0x0A, 0x0B, 0x0C};
+const Bytes rgbA = {0x03, 0x02, 0x01}, rgbB = {0x06, 0x05, 0x04}, rgbC = {0x09, 0x08, 0x07},
+            rgbD = {0x0C, 0x0B, 0x0A};
+
+// ---- Files that decode.
+
+struct DecodeCase {
+    std::string name;
+    Bytes file;
+    int width;
+    int height;
+    int format;
+    Rows rows; // pixmap bytes, top row first
+};
+
+std::vector<DecodeCase> DecodeCases()
+{
+    return {
+        {"Rgb15DropsBitFifteenAndShiftsChannels",
+         Cat({Header(Fields(3, 1, 15)), Px16(0x7FFF), Px16(0x8000), Px16(0x7C00 | 0x0020 | 0x0003)}),
+         3, 1, FMT_RGB888, {{248, 248, 248, 0, 0, 0, 248, 8, 24}}},
+        {"Rgb16BitFifteenSetGivesAlphaZero",
+         Cat({Header(Fields(4, 1, 16)), Px16(0x7FFF), Px16(0x8000), Px16(0x0000), Px16(0xFFFF)}),
+         4, 1, FMT_RGBA8888, {{248, 248, 248, 255, 0, 0, 0, 0, 0, 0, 0, 255, 248, 248, 248, 0}}},
+        {"Rgb16AlphaZeroEverywhereIsOpaque",
+         Cat({Header(Fields(2, 1, 16)), Px16(0x8000), Px16(0xFFFF)}),
+         2, 1, FMT_RGBA8888, {{0, 0, 0, 255, 248, 248, 248, 255}}},
+        {"Rgb24BottomRowFirst",
+         Cat({Header(Fields(2, 2, 24)), A, B, C, D}),
+         2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
+        {"Rgb24OriginTopLeft",
+         Cat({Header(Fields(2, 2, 24, 2, 0x20)), A, B, C, D}),
+         2, 2, FMT_RGB888, {Cat({rgbA, rgbB}), Cat({rgbC, rgbD})}},
+        {"Rgb24OriginBottomRight",
+         Cat({Header(Fields(2, 2, 24, 2, 0x10)), A, B, C, D}),
+         2, 2, FMT_RGB888, {Cat({rgbD, rgbC}), Cat({rgbB, rgbA})}},
+        {"Rgb24OriginTopRight",
+         Cat({Header(Fields(2, 2, 24, 2, 0x30)), A, B, C, D}),
+         2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
+        {"Rgb24IdFieldIsSkipped",
+         [] {
+             TgaFields f = Fields(1, 1, 24);
+             f.idlen = 5;
+             return Cat({Header(f), Fill(5, 0xEE), A});
+         }(),
+         1, 1, FMT_RGB888, {rgbA}},
+        {"Rgb32KeepsAlphaWhenAnyIsSet",
+         Cat({Header(Fields(2, 1, 32, 2, 8)), {1, 2, 3, 0x80, 4, 5, 6, 0}}),
+         2, 1, FMT_RGBA8888, {{3, 2, 1, 0x80, 6, 5, 4, 0}}},
+        {"Rgb32AlphaZeroEverywhereIsOpaque",
+         Cat({Header(Fields(2, 1, 32, 2, 8)), {1, 2, 3, 0, 4, 5, 6, 0}}),
+         2, 1, FMT_RGBA8888, {{3, 2, 1, 255, 6, 5, 4, 255}}},
+        {"RleRunPacketRepeatsOnePixel",
+         Cat({Header(Fields(4, 1, 24, 10)), {0x83}, A}),
+         4, 1, FMT_RGB888, {Cat({rgbA, rgbA, rgbA, rgbA})}},
+        {"RleRawPacketTakesPixelsInOrder",
+         Cat({Header(Fields(4, 1, 24, 10)), {0x03}, A, B, C, D}),
+         4, 1, FMT_RGB888, {Cat({rgbA, rgbB, rgbC, rgbD})}},
+        {"RleRunCrossesIntoTheNextRow",
+         Cat({Header(Fields(3, 2, 24, 10)), {0x84}, A, {0x00}, B}),
+         3, 2, FMT_RGB888, {Cat({rgbA, rgbA, rgbB}), Cat({rgbA, rgbA, rgbA})}},
+        {"RleRawCrossesIntoTheNextRow",
+         Cat({Header(Fields(2, 2, 24, 10)), {0x02}, A, B, C, {0x80}, D}),
+         2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
+        {"RleCrossingRowsFromTheTopRight",
+         Cat({Header(Fields(2, 2, 24, 10, 0x30)), {0x02}, A, B, C, {0x80}, D}),
+         2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
+        {"RleRunPastTheLastPixelIsClipped",
+         Cat({Header(Fields(2, 1, 24, 10)), {0x85}, A}),
+         2, 1, FMT_RGB888, {Cat({rgbA, rgbA})}},
+        {"RleRawPastTheLastPixelIsNotReadFurther",
+         Cat({Header(Fields(2, 1, 24, 10)), {0x03}, A, B}),
+         2, 1, FMT_RGB888, {Cat({rgbA, rgbB})}},
+        {"Rle16BitPackets",
+         Cat({Header(Fields(3, 1, 16, 10)), {0x81}, Px16(0x7C00), {0x00}, Px16(0x801F)}),
+         3, 1, FMT_RGBA8888, {{248, 0, 0, 255, 248, 0, 0, 255, 0, 0, 248, 0}}},
+        {"Rle32BitPacketsKeepAlpha",
+         Cat({Header(Fields(2, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0x80, 5, 6, 7, 0}}),
+         2, 1, FMT_RGBA8888, {{3, 2, 1, 4, 7, 6, 5, 0}}},
+        {"WidthAtTheLimit",
+         [] {
+             Bytes file = Header(Fields(4096, 1, 24, 10));
+             for (int i = 0; i < 4096 / 128; ++i)
+                 file = Cat({file, {0xFF}, A});
+             return file;
+         }(),
+         4096, 1, FMT_RGB888, {[] {
+             Bytes row;
+             for (int i = 0; i < 4096; ++i)
+                 row.insert(row.end(), rgbA.begin(), rgbA.end());
+             return row;
+         }()}},
+        {"HeightAtTheLimit",
+         Cat({Header(Fields(1, 4096, 16)), Fill(4096 * 2, 0x00)}),
+         1, 4096, FMT_RGBA8888, Rows(4096, Bytes{0, 0, 0, 255})},
+    };
+}
+
+class TgaDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(TgaDecode, GivesThePixelsOfTheFile)
+{
+    const DecodeCase &c = GetParam();
+    PPixmap p = Load(c.file);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, c.width);
+    EXPECT_EQ(p->height, c.height);
+    EXPECT_EQ(p->format, c.format);
+    EXPECT_EQ(PixmapRows(p), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase> &info) { return info.param.name; });
+
+// ---- Files that are refused: null, nothing raised, no pixmap allocated.
+
+struct RefuseCase {
+    std::string name;
+    Bytes file;
+};
+
+// A valid 2 x 2 raw 24-bit file, padded generously; each refusal changes one field.
+template <class Change> Bytes Changed(Change change)
+{
+    TgaFields f = Fields(2, 2, 24);
+    change(f);
+    return Cat({Header(f), Fill(64, 0)});
+}
+
+std::vector<RefuseCase> RefuseCases()
+{
+    return {
+        {"ColourMapPresent", Changed([](TgaFields &f) { f.colourmaptype = 1; })},
+        {"ColourMappedType1", Changed([](TgaFields &f) { f.imgtype = 1; })},
+        {"NoImageType0", Changed([](TgaFields &f) { f.imgtype = 0; })},
+        {"GreyType3", Changed([](TgaFields &f) { f.imgtype = 3; })},
+        {"RleColourMappedType9", Changed([](TgaFields &f) { f.imgtype = 9; })},
+        {"RleGreyType11", Changed([](TgaFields &f) { f.imgtype = 11; })},
+        {"PixelSize8", Changed([](TgaFields &f) { f.psize = 8; })},
+        {"PixelSize0", Changed([](TgaFields &f) { f.psize = 0; })},
+        {"Width0", Changed([](TgaFields &f) { f.width = 0; })},
+        {"Width4097", Changed([](TgaFields &f) { f.width = 4097; })},
+        {"Height0", Changed([](TgaFields &f) { f.height = 0; })},
+        {"Height4097", Changed([](TgaFields &f) { f.height = 4097; })},
+        {"WidthFFFF", Changed([](TgaFields &f) { f.width = 0xFFFF; })},
+        {"RawDataLongerThanTheFile", Changed([](TgaFields &f) { f.width = 4096, f.height = 4096; })},
+        {"RunLengthDataCannotCoverTheImage",
+         Changed([](TgaFields &f) { f.width = 4096, f.height = 4096, f.imgtype = 10; })},
+        {"IdFieldLongerThanTheFile", Changed([](TgaFields &f) { f.idlen = 255; })},
+        {"BmpFile", Cat({{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0}, Fill(64, 0)})},
+        {"PngFile",
+         Cat({{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0},
+              Fill(64, 0)})},
+    };
+}
+
+class TgaRefuse : public testing::TestWithParam<RefuseCase> {};
+
+TEST_P(TgaRefuse, ReturnsNullBeforeAllocating)
+{
+    const long long before = PixmapBlocksAllocated();
+    PPixmap p;
+    EXPECT_NO_THROW(p = Load(GetParam().file));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(PixmapBlocksAllocated(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
+                         [](const testing::TestParamInfo<RefuseCase> &info) { return info.param.name; });
+
+TEST(TgaRefuse, TheUnchangedBaseOfTheRefusalsLoads)
+{
+    EXPECT_NE(Load(Changed([](TgaFields &) {})), nullptr);
+    EXPECT_NE(Load(Changed([](TgaFields &f) { f.imgtype = 10; })), nullptr);
+}
+
+// ---- Running out of data.
+
+TEST(TgaShortData, HeaderCutShortRaisesTheReadException)
+{
+    const Bytes header = Header(Fields(2, 2, 24));
+    for (size_t size : {size_t{0}, size_t{7}, size_t{8}, size_t{17}}) {
+        Bytes cut(header.begin(), header.begin() + size);
+        EXPECT_THROW(Load(cut), TStreamReadException) << size << " bytes";
+    }
+}
+
+TEST(TgaShortData, RunLengthDataCutShortRaisesTheReadException)
+{
+    // Enough bytes for the best case of one run per 128 pixels, but the first packet covers one pixel.
+    EXPECT_THROW(Load(Cat({Header(Fields(2, 1, 24, 10)), {0x00}, A})), TStreamReadException);
+    // A run whose pixel is missing.
+    EXPECT_THROW(Load(Cat({Header(Fields(10, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0xDB, 1, 2, 3}})),
+                 TStreamReadException);
+}
+
+TEST(TgaShortData, StreamWithoutSizeRunsOutInTheRows)
+{
+    TPixmapLoaderTGA loader;
+    auto stream = std::make_shared<TUnsizedStream>(Cat({Header(Fields(2, 2, 24)), A, B, C}));
+    EXPECT_THROW(loader.LoadPixmap(stream), TStreamReadException);
+}
+
+TEST(TgaStream, ReadsFromTheCurrentPositionAndNothingAfterTheLastPixel)
+{
+    Bytes file = Cat({Fill(3, 0x42), Header(Fields(1, 1, 24)), A, {0x99}});
+    auto stream = TMemoryStream::Create(file);
+    stream->Seek(3);
+    TPixmapLoaderTGA loader;
+    PPixmap p = loader.LoadPixmap(stream);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(PixmapRows(p), (Rows{rgbA}));
+    EXPECT_EQ(stream->Pos(), static_cast<int>(file.size()) - 1);
+}
+
+TEST(TgaCodec, InitRegistersOneLoaderThatTheChainUses)
+{
+    InitTGACodec();
+    InitTGACodec();
+    int tgaLoaders = 0;
+    for (PPixmapLoader l = PixmapLoaderChainHead(); l; l = l->_succ)
+        tgaLoaders += std::dynamic_pointer_cast<TPixmapLoaderTGA>(l) != nullptr;
+    EXPECT_EQ(tgaLoaders, 1);
+
+    PPixmap p = LoadPixmap(TSource(TMemoryStream::Create(Cat({Header(Fields(1, 1, 24)), A}))));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(PixmapRows(p), (Rows{rgbA}));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Installs this build tree into a fresh prefix, as a packager would, and checks
+// what lands there: a program that converts a cross given by absolute path
+// when started from elsewhere, and a manual page that man renders cleanly.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a shell command line; its output and errors are caught in scratch.
+Outcome Shell(const std::string &command, const TempDir &scratch)
+{
+    const std::string out = scratch.File("stdout"), err = scratch.File("stderr");
+    int raw = std::system((command + " >" + Quote(out) + " 2>" + Quote(err)).c_str());
+    Outcome r;
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto outBytes = ReadFileBytes(out), errBytes = ReadFileBytes(err);
+    r.out.assign(outBytes.begin(), outBytes.end());
+    r.err.assign(errBytes.begin(), errBytes.end());
+    return r;
+}
+
+void Put16(std::vector<uint8_t> &b, unsigned v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+void Put32(std::vector<uint8_t> &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A 24-bit BMP cross of edge 1: cell (c, r) is red 0x10 + 0x20c, green
+// 0x40 + 0x30r, blue 0x99.
+std::vector<uint8_t> TinyCross()
+{
+    std::vector<uint8_t> b = {'B', 'M'};
+    Put32(b, 54 + 12 * 4);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, 3);
+    Put32(b, 4);
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(b, 0);
+    for (int r = 3; r >= 0; --r) { // bottom row first
+        for (int c = 0; c < 3; ++c)
+            b.insert(b.end(), {0x99, uint8_t(0x40 + 0x30 * r), uint8_t(0x10 + 0x20 * c)});
+        b.insert(b.end(), {0, 0, 0}); // rows are padded to 4 bytes
+    }
+    return b;
+}
+
+bool ReadPngRgba(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgba)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    width = int(image.width);
+    height = int(image.height);
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+std::set<std::string> FilesUnder(const fs::path &root)
+{
+    std::set<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory())
+            files.insert(fs::relative(entry.path(), root).generic_string());
+    return files;
+}
+
+TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
+{
+    TempDir prefix, scratch;
+    // DESTDIR from the environment would move the whole tree elsewhere.
+    Outcome install = Shell("env -u DESTDIR " + Quote(CS_CMAKE) + " --install " + Quote(CS_BINARY_DIR) + " --prefix " +
+                            Quote(prefix.Path().string()),
+                        scratch);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    // The program and its page, and no sample image or helper beside them.
+    EXPECT_EQ(FilesUnder(prefix.Path()), (std::set<std::string>{"bin/cubestrip", "share/man/man1/cubestrip.1"}));
+    const std::string program = prefix.File("bin/cubestrip");
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not executable";
+    EXPECT_EQ(ReadFileBytes(prefix.File("share/man/man1/cubestrip.1")),
+              ReadFileBytes(std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1"));
+
+    TempDir skies, elsewhere;
+    const std::string input = skies.File("cube.bmp");
+    WriteFileBytes(input, TinyCross());
+    Outcome run = Shell("cd " + Quote(elsewhere.Path().string()) + " && " + Quote(program) + " " + Quote(input), scratch);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
+    EXPECT_EQ(run.err, "");
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(ReadPngRgba(skies.File("cube_strip.png"), w, h, rgba));
+    ASSERT_EQ(w, 6);
+    ASSERT_EQ(h, 1);
+    // Cells (2,1), (0,1), (1,3), (1,1), (1,0), (1,2), left to right.
+    const std::vector<uint8_t> expected = {
+        0x50, 0x70, 0x99, 0xFF, 0x10, 0x70, 0x99, 0xFF, 0x30, 0xD0, 0x99, 0xFF,
+        0x30, 0x70, 0x99, 0xFF, 0x30, 0x40, 0x99, 0xFF, 0x30, 0xA0, 0x99, 0xFF,
+    };
+    EXPECT_EQ(rgba, expected);
+    EXPECT_EQ(FilesUnder(prefix.Path()).size(), 2u) << "the run wrote into the installed tree";
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << "the run wrote into the working directory";
+}
+
+TEST(ManPage, RendersWithoutWarnings)
+{
+    if (std::system("command -v man >/dev/null 2>&1") != 0) {
+        // scripts/setup.sh installs man-db and groff-base when run as root.
+        if (geteuid() == 0)
+            FAIL() << "man is missing: install the Debian packages man-db and groff-base (scripts/setup.sh does)";
+        GTEST_SKIP() << "man is not installed (Debian packages man-db and groff-base); the page was not rendered";
+    }
+    TempDir scratch;
+    const std::string page = std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1";
+    Outcome man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + Quote(page), scratch);
+    EXPECT_EQ(man.status, 0);
+    EXPECT_EQ(man.err, "");
+    for (const char *heading :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "ARGUMENTS", "OUTPUT", "DIAGNOSTICS", "EXIT STATUS", "FILES", "EXAMPLES"})
+        EXPECT_NE(man.out.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
+}
+
+} // namespace
