@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codecs/ReaderLimits.h"
+#include "codecs/ReaderRows.h"
 
 namespace {
 
@@ -171,23 +172,6 @@ void ExpandIndices(const uint8_t *row, int bitsPerPixel, int width, const std::v
     }
 }
 
-bool HasAlpha(const uint8_t *bgra, int width)
-{
-    for (int x = 0; x < width; ++x)
-        if (bgra[x * 4 + 3] != 0)
-            return true;
-    return false;
-}
-
-void MakeOpaque(TPixmap &pixmap)
-{
-    for (int y = 0; y < pixmap.height; ++y) {
-        uint8_t *p = pixmap.PixelPtr(0, y);
-        for (int x = 0; x < pixmap.width; ++x)
-            p[x * 4 + 3] = 255;
-    }
-}
-
 } // namespace
 
 PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
@@ -240,9 +224,5 @@ PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
 
 void InitBMPCodec()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterPixmapLoader(std::make_shared<TPixmapLoaderBMP>());
+    RegisterPixmapLoaderOnce<TPixmapLoaderBMP>();
 }

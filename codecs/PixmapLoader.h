@@ -21,6 +21,17 @@ using PPixmapLoader = std::shared_ptr<TPixmapLoader>;
 void RegisterPixmapLoader(const PPixmapLoader &loader);
 PPixmapLoader PixmapLoaderChainHead();
 
+// Registers one loader of class T, the first time only: each reader has one.
+template <class T>
+void RegisterPixmapLoaderOnce()
+{
+    static const bool registered = [] {
+        RegisterPixmapLoader(std::make_shared<T>());
+        return true;
+    }();
+    (void)registered;
+}
+
 // Opens the source, offers it to every loader from the same start position,
 // closes it. Null when nothing opened or every loader refused.
 PPixmap LoadPixmap(const TSource &source);

@@ -48,10 +48,26 @@ void PNGFree(png_structp, png_voidp block) noexcept
     std::free(block);
 }
 
-void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
+// Runs a callback's body; whatever it raises is parked, and only then, with
+// the handler closed, may libpng's error path jump away. The frame holds
+// nothing that needs a destructor when png_error leaves it.
+template <class Body>
+void GuardCallback(png_structp png, Body body) noexcept
 {
     bool failed = false;
     try {
+        body();
+    } catch (...) {
+        Park(png);
+        failed = true;
+    }
+    if (failed)
+        png_error(png, "PNG ERROR");
+}
+
+void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
+{
+    GuardCallback(png, [&] {
         if (!currentPNGStream)
             throw TStreamReadException();
         while (length > 0) {
@@ -60,19 +76,12 @@ void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
             data += piece;
             length -= piece;
         }
-    } catch (...) {
-        Park(png);
-        failed = true;
-    }
-    // Only here, with the handler closed, may libpng's error path jump away.
-    if (failed)
-        png_error(png, "PNG ERROR");
+    });
 }
 
 void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept
 {
-    bool failed = false;
-    try {
+    GuardCallback(png, [&] {
         if (!currentPNGStream)
             throw TStreamWriteException();
         while (length > 0) {
@@ -81,26 +90,15 @@ void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept
             data += piece;
             length -= piece;
         }
-    } catch (...) {
-        Park(png);
-        failed = true;
-    }
-    if (failed)
-        png_error(png, "PNG ERROR");
+    });
 }
 
 void StreamFlushPNG(png_structp png) noexcept
 {
-    bool failed = false;
-    try {
+    GuardCallback(png, [] {
         if (currentPNGStream)
             currentPNGStream->Flush();
-    } catch (...) {
-        Park(png);
-        failed = true;
-    }
-    if (failed)
-        png_error(png, "PNG ERROR");
+    });
 }
 
 int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexcept

@@ -221,9 +221,5 @@ PPixmap TPixmapLoaderPNG::LoadPixmap(const PStream &stream)
 
 void InitPNGCodec()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterPixmapLoader(std::make_shared<TPixmapLoaderPNG>());
+    RegisterPixmapLoaderOnce<TPixmapLoaderPNG>();
 }

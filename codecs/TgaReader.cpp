@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/ReaderLimits.h"
+#include "codecs/ReaderRows.h"
 
 namespace {
 
@@ -153,23 +154,6 @@ private:
     uint8_t _runPixel[4] = {}; // decoded, blue-green-red-alpha
 };
 
-bool HasAlpha(const uint8_t *bgra, int width)
-{
-    for (int x = 0; x < width; ++x)
-        if (bgra[x * 4 + 3] != 0)
-            return true;
-    return false;
-}
-
-void MakeOpaque(TPixmap &pixmap)
-{
-    for (int y = 0; y < pixmap.height; ++y) {
-        uint8_t *p = pixmap.PixelPtr(0, y);
-        for (int x = 0; x < pixmap.width; ++x)
-            p[x * 4 + 3] = 255;
-    }
-}
-
 } // namespace
 
 PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
@@ -215,9 +199,5 @@ PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
 
 void InitTGACodec()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterPixmapLoader(std::make_shared<TPixmapLoaderTGA>());
+    RegisterPixmapLoaderOnce<TPixmapLoaderTGA>();
 }

@@ -5,10 +5,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TPixmapLoaderBMP loader;
+    const long long blocksBefore = PixmapBlocksAllocated();
     try {
         CheckDecoded(loader.LoadPixmap(FuzzStream(data, size)));
     } catch (const TStreamException &) {
-        // The data ran out: the reader's way of refusing a cut file.
+        // The data ran out: a refusal, which must come before the pixmap is
+        // made, since the reader checks that every byte it needs is there.
+        FuzzCheck(PixmapBlocksAllocated() == blocksBefore);
     }
     return 0;
 }

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "codecs/BmpReader.h"
+#include "ReaderTestSupport.h"
 #include "stream/MemoryStream.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-using Rows = std::vector<Bytes>;
 
 void PutLe(Bytes &out, uint32_t value, int count)
 {
@@ -26,16 +24,6 @@ Bytes Le32(uint32_t value)
     PutLe(out, value, 4);
     return out;
 }
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes Fill(size_t count, uint8_t value) { return Bytes(count, value); }
 
 // The fields of the 54-byte file and information header that the reader looks at.
 struct BmpFields {
@@ -69,36 +57,10 @@ Bytes Header(const BmpFields &f)
     return out;
 }
 
-// A stream that cannot tell its position or size, as a pipe would be.
-class TUnsizedStream : public TStream {
-public:
-    explicit TUnsizedStream(Bytes bytes) : _bytes(std::move(bytes)) {}
-    int Read(void *buf, int count) override
-    {
-        int n = std::min<int>(count, static_cast<int>(_bytes.size()) - _pos);
-        std::copy_n(_bytes.begin() + _pos, n, static_cast<uint8_t *>(buf));
-        _pos += n;
-        return n;
-    }
-
-private:
-    Bytes _bytes;
-    int _pos = 0;
-};
-
 PPixmap Load(const Bytes &file)
 {
     TPixmapLoaderBMP loader;
     return loader.LoadPixmap(TMemoryStream::Create(file));
-}
-
-Rows PixmapRows(const PPixmap &p)
-{
-    Rows rows;
-    const int rowBytes = p->width * BytesPerPixel(p->format);
-    for (int y = 0; y < p->height; ++y)
-        rows.emplace_back(p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
-    return rows;
 }
 
 // Two entries of a colour table: blue, green, red, unused.

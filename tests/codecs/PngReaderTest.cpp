@@ -15,16 +15,6 @@ using namespace pngtest;
 
 namespace {
 
-// The pixmap's pixels row by row without the row padding.
-Bytes TightPixels(const PPixmap &p)
-{
-    Bytes out;
-    const int rowBytes = p->width * BytesPerPixel(p->format);
-    for (int y = 0; y < p->height; ++y)
-        out.insert(out.end(), p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
-    return out;
-}
-
 PPixmap LoadBytes(const Bytes &png) { return LoadPixmapPNG(TMemoryStream::Create(png)); }
 
 // A memory stream that cannot tell its position or size.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pixmap/Pixmap.h"
+
 namespace pngtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -133,6 +135,16 @@ inline int OpenDescriptors()
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+// The pixmap's pixels row by row without the row padding.
+inline Bytes TightPixels(const PPixmap &p)
+{
+    Bytes out;
+    const int rowBytes = p->width * BytesPerPixel(p->format);
+    for (int y = 0; y < p->height; ++y)
+        out.insert(out.end(), p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
+    return out;
 }
 
 } // namespace pngtest

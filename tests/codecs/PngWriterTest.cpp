@@ -112,15 +112,6 @@ PPixmap MakePixmap(int width, int height, int format, const Bytes &tight)
     return p;
 }
 
-Bytes TightPixels(const PPixmap &p)
-{
-    Bytes out;
-    const int rowBytes = p->width * BytesPerPixel(p->format);
-    for (int y = 0; y < p->height; ++y)
-        out.insert(out.end(), p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
-    return out;
-}
-
 // Bytes with enough variety that compression levels make different files.
 Bytes Pattern(size_t count)
 {

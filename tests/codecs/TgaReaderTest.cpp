@@ -5,22 +5,10 @@
 #include <vector>
 
 #include "codecs/TgaReader.h"
+#include "ReaderTestSupport.h"
 #include "stream/MemoryStream.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-using Rows = std::vector<Bytes>;
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes Fill(size_t count, uint8_t value) { return Bytes(count, value); }
 
 // The fields of the 18-byte header that the reader looks at.
 struct TgaFields {
@@ -56,36 +44,10 @@ TgaFields Fields(int width, int height, int psize, int imgtype = 2, int attbits 
 // A 15- or 16-bit pixel as stored: little-endian.
 Bytes Px16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 
-// A stream that cannot tell its position or size, as a pipe would be.
-class TUnsizedStream : public TStream {
-public:
-    explicit TUnsizedStream(Bytes bytes) : _bytes(std::move(bytes)) {}
-    int Read(void *buf, int count) override
-    {
-        int n = std::min<int>(count, static_cast<int>(_bytes.size()) - _pos);
-        std::copy_n(_bytes.begin() + _pos, n, static_cast<uint8_t *>(buf));
-        _pos += n;
-        return n;
-    }
-
-private:
-    Bytes _bytes;
-    int _pos = 0;
-};
-
 PPixmap Load(const Bytes &file)
 {
     TPixmapLoaderTGA loader;
     return loader.LoadPixmap(TMemoryStream::Create(file));
-}
-
-Rows PixmapRows(const PPixmap &p)
-{
-    Rows rows;
-    const int rowBytes = p->width * BytesPerPixel(p->format);
-    for (int y = 0; y < p->height; ++y)
-        rows.emplace_back(p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
-    return rows;
 }
 
 // Four 24-bit pixels as stored (blue, green, red), and as RGB888.

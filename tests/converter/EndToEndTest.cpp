@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterTestSupport.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +24,6 @@ struct Result {
     std::string err;
 };
 
-void Put16(std::vector<uint8_t> &b, unsigned v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // Pixel (x, y) of the test crosses: every cell, and every position in it,
 // gets its own colour.
 void TestColour(int x, int y, uint8_t rgb[3])
@@ -44,30 +33,7 @@ void TestColour(int x, int y, uint8_t rgb[3])
     rgb[2] = uint8_t((x ^ y) * 3);
 }
 
-std::vector<uint8_t> Bmp24(int width, int height)
-{
-    std::vector<uint8_t> b = {'B', 'M'};
-    int rowBytes = (width * 3 + 3) / 4 * 4;
-    Put32(b, uint32_t(54 + rowBytes * height));
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, uint32_t(width));
-    Put32(b, uint32_t(height));
-    Put16(b, 1);
-    Put16(b, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(b, 0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t rgb[3];
-            TestColour(x, y, rgb);
-            b.insert(b.end(), {rgb[2], rgb[1], rgb[0]});
-        }
-        b.resize(b.size() + size_t(rowBytes - width * 3), 0);
-    }
-    return b;
-}
+std::vector<uint8_t> Bmp24(int width, int height) { return ::Bmp24(width, height, TestColour); }
 
 std::vector<uint8_t> Tga32(int width, int height)
 {
@@ -105,20 +71,6 @@ void WritePngRgb(const std::string &path, int width, int height)
     ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
 }
 
-// Decodes a PNG to 8-bit RGBA with libpng's own simplified reader.
-bool ReadPngRgba(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgba)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    width = int(image.width);
-    height = int(image.height);
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
 
 class EndToEnd : public testing::Test {
 protected:
@@ -162,24 +114,17 @@ protected:
 
     void ExpectStripOfTestCross(const std::string &png, int edge, bool alpha200)
     {
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgba;
-        ASSERT_TRUE(ReadPngRgba(png, w, h, rgba)) << png;
-        ASSERT_EQ(w, edge * 6);
-        ASSERT_EQ(h, edge);
-        const int cells[6][3] = {{2, 1, 3}, {0, 1, 1}, {1, 3, 0}, {1, 1, 0}, {1, 0, 0}, {1, 2, 2}};
+        Picture strip = ReadPng(png);
+        ASSERT_EQ(strip.width, edge * 6) << png;
+        ASSERT_EQ(strip.height, edge);
         for (int i = 0; i < 6; ++i)
             for (int y = 0; y < edge; ++y)
                 for (int x = 0; x < edge; ++x) {
-                    int sx = x, sy = y;
-                    switch (cells[i][2]) {
-                    case 1: sx = y; sy = edge - 1 - x; break;
-                    case 2: sx = edge - 1 - x; sy = edge - 1 - y; break;
-                    case 3: sx = edge - 1 - y; sy = x; break;
-                    }
+                    int sx, sy;
+                    FaceSource(i, edge, x, y, sx, sy);
                     uint8_t rgb[3];
-                    TestColour(cells[i][0] * edge + sx, cells[i][1] * edge + sy, rgb);
-                    const uint8_t *p = &rgba[(size_t(y) * w + size_t(i * edge + x)) * 4];
+                    TestColour(sx, sy, rgb);
+                    const uint8_t *p = strip.At(i * edge + x, y);
                     ASSERT_EQ(p[0], rgb[0]) << "face " << i << " " << x << "," << y;
                     ASSERT_EQ(p[1], rgb[1]) << "face " << i << " " << x << "," << y;
                     ASSERT_EQ(p[2], rgb[2]) << "face " << i << " " << x << "," << y;
@@ -199,11 +144,9 @@ TEST_F(EndToEnd, NoArgumentsConvertsTheBundledSampleInTheProgramFolder)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Loading \"Atmosphere.bmp\"...\r\n");
     EXPECT_EQ(r.err, "");
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    ASSERT_TRUE(ReadPngRgba(Home("Atmosphere_strip.png"), w, h, rgba));
-    EXPECT_EQ(w, 6 * 256);
-    EXPECT_EQ(h, 256);
+    Picture strip = ReadPng(Home("Atmosphere_strip.png"));
+    EXPECT_EQ(strip.width, 6 * 256);
+    EXPECT_EQ(strip.height, 256);
     EXPECT_FALSE(FileExists(_elsewhere.File("Atmosphere_strip.png")));
 }
 
@@ -246,11 +189,9 @@ TEST_F(EndToEnd, FactorTextsAndTheirMessages)
         }
         EXPECT_EQ(r.status, 0) << c.factor;
         EXPECT_EQ(r.out, "Loading \"sky.bmp\"...\r\n") << c.factor;
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgba;
-        ASSERT_TRUE(ReadPngRgba(Home("sky_strip.png"), w, h, rgba)) << c.factor;
-        EXPECT_EQ(w, c.width) << c.factor;
-        EXPECT_EQ(h, c.width / 6) << c.factor;
+        Picture strip = ReadPng(Home("sky_strip.png"));
+        EXPECT_EQ(strip.width, c.width) << c.factor;
+        EXPECT_EQ(strip.height, c.width / 6) << c.factor;
     }
 }
 

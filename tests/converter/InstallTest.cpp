@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterTestSupport.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -46,53 +47,15 @@ Outcome Shell(const std::string &command, const TempDir &scratch)
     return r;
 }
 
-void Put16(std::vector<uint8_t> &b, unsigned v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // A 24-bit BMP cross of edge 1: cell (c, r) is red 0x10 + 0x20c, green
 // 0x40 + 0x30r, blue 0x99.
 std::vector<uint8_t> TinyCross()
 {
-    std::vector<uint8_t> b = {'B', 'M'};
-    Put32(b, 54 + 12 * 4);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, 3);
-    Put32(b, 4);
-    Put16(b, 1);
-    Put16(b, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(b, 0);
-    for (int r = 3; r >= 0; --r) { // bottom row first
-        for (int c = 0; c < 3; ++c)
-            b.insert(b.end(), {0x99, uint8_t(0x40 + 0x30 * r), uint8_t(0x10 + 0x20 * c)});
-        b.insert(b.end(), {0, 0, 0}); // rows are padded to 4 bytes
-    }
-    return b;
-}
-
-bool ReadPngRgba(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgba)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    width = int(image.width);
-    height = int(image.height);
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    return Bmp24(3, 4, [](int c, int r, uint8_t rgb[3]) {
+        rgb[0] = uint8_t(0x10 + 0x20 * c);
+        rgb[1] = uint8_t(0x40 + 0x30 * r);
+        rgb[2] = 0x99;
+    });
 }
 
 std::set<std::string> FilesUnder(const fs::path &root)
@@ -128,17 +91,15 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(run.err, "");
 
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    ASSERT_TRUE(ReadPngRgba(skies.File("cube_strip.png"), w, h, rgba));
-    ASSERT_EQ(w, 6);
-    ASSERT_EQ(h, 1);
+    Picture strip = ReadPng(skies.File("cube_strip.png"));
+    ASSERT_EQ(strip.width, 6);
+    ASSERT_EQ(strip.height, 1);
     // Cells (2,1), (0,1), (1,3), (1,1), (1,0), (1,2), left to right.
     const std::vector<uint8_t> expected = {
         0x50, 0x70, 0x99, 0xFF, 0x10, 0x70, 0x99, 0xFF, 0x30, 0xD0, 0x99, 0xFF,
         0x30, 0x70, 0x99, 0xFF, 0x30, 0x40, 0x99, 0xFF, 0x30, 0xA0, 0x99, 0xFF,
     };
-    EXPECT_EQ(rgba, expected);
+    EXPECT_EQ(strip.rgba, expected);
     EXPECT_EQ(FilesUnder(prefix.Path()).size(), 2u) << "the run wrote into the installed tree";
     EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << "the run wrote into the working directory";
 }

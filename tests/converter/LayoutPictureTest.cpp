@@ -10,34 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ConverterTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
 
-    const uint8_t *At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
-
-Picture ReadPng(const std::string &path)
-{
-    Picture p;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return p;
-    image.format = PNG_FORMAT_RGBA;
-    p.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr))
-        return Picture();
-    p.width = int(image.width);
-    p.height = int(image.height);
-    return p;
-}
 
 std::string Docs(const std::string &name)
 {

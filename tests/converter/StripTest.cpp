@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ConverterTestSupport.h"
 #include "converter/Strip.h"
 #include "pixmap/PixmapOps.h"
 
@@ -110,7 +111,6 @@ TEST(AssembleStrip, ShrinkMatchesTurnedFacesResampled)
             seed = seed * 1103515245u + 12345u;
             image->WritePixel(x, y, static_cast<int>(seed));
         }
-    const int cells[6][3] = {{2, 1, 3}, {0, 1, 1}, {1, 3, 0}, {1, 1, 0}, {1, 0, 0}, {1, 2, 2}};
     for (int factor : {2, 4, 8}) {
         PPixmap strip = AssembleStrip(image, edge, factor);
         const int size = edge / factor;
@@ -118,13 +118,9 @@ TEST(AssembleStrip, ShrinkMatchesTurnedFacesResampled)
             PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
             for (int y = 0; y < edge; ++y)
                 for (int x = 0; x < edge; ++x) {
-                    int sx = x, sy = y;
-                    switch (cells[i][2]) {
-                    case 1: sx = y; sy = edge - 1 - x; break;
-                    case 2: sx = edge - 1 - x; sy = edge - 1 - y; break;
-                    case 3: sx = edge - 1 - y; sy = x; break;
-                    }
-                    face->WritePixel(x, y, image->ReadPixel(cells[i][0] * edge + sx, cells[i][1] * edge + sy));
+                    int sx, sy;
+                    FaceSource(i, edge, x, y, sx, sy);
+                    face->WritePixel(x, y, image->ReadPixel(sx, sy));
                 }
             PPixmap small = ResizePixmap(face, size, size);
             for (int y = 0; y < size; ++y)

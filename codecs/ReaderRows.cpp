@@ -1,0 +1,18 @@
+#include "codecs/ReaderRows.h"
+
+bool HasAlpha(const uint8_t *bgra, int width)
+{
+    for (int x = 0; x < width; ++x)
+        if (bgra[x * 4 + 3] != 0)
+            return true;
+    return false;
+}
+
+void MakeOpaque(TPixmap &pixmap)
+{
+    for (int y = 0; y < pixmap.height; ++y) {
+        uint8_t *p = pixmap.PixelPtr(0, y);
+        for (int x = 0; x < pixmap.width; ++x)
+            p[x * 4 + 3] = 255;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Byte-building helpers shared by the BMP and TGA reader tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "pixmap/Pixmap.h"
+#include "stream/Stream.h"
+
+using Bytes = std::vector<uint8_t>;
+using Rows = std::vector<Bytes>;
+
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes Fill(size_t count, uint8_t value) { return Bytes(count, value); }
+
+// The pixmap's bytes, top row first, without row padding.
+inline Rows PixmapRows(const PPixmap &p)
+{
+    Rows rows;
+    const int rowBytes = p->width * BytesPerPixel(p->format);
+    for (int y = 0; y < p->height; ++y)
+        rows.emplace_back(p->PixelPtr(0, y), p->PixelPtr(0, y) + rowBytes);
+    return rows;
+}
+
+// A stream that cannot tell its position or size, as a pipe would be.
+class TUnsizedStream : public TStream {
+public:
+    explicit TUnsizedStream(Bytes bytes) : _bytes(std::move(bytes)) {}
+    int Read(void *buf, int count) override
+    {
+        int n = std::min<int>(count, static_cast<int>(_bytes.size()) - _pos);
+        std::copy_n(_bytes.begin() + _pos, n, static_cast<uint8_t *>(buf));
+        _pos += n;
+        return n;
+    }
+
+private:
+    Bytes _bytes;
+    int _pos = 0;
+};
