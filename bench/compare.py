@@ -20,6 +20,10 @@ import tempfile
 import time
 
 
+# The TGA reader refuses sides above this, so TGA crosses stop at edge 1024.
+TGA_MAX_SIDE = 4096
+
+
 def run(argv):
     """Runs a command; returns (seconds, peak RSS in MiB)."""
     start = time.perf_counter()
@@ -52,6 +56,9 @@ def main():
         for edge in args.edges:
             bmp = os.path.join(args.crosses, f"cross_{edge}.bmp")
             for fmt in args.formats:
+                if fmt == "tga" and 4 * edge > TGA_MAX_SIDE:
+                    print(f"edge {edge:5d} tga: skipped, a TGA side is at most {TGA_MAX_SIDE}", flush=True)
+                    continue
                 source = os.path.join(args.crosses, f"cross_{edge}.{fmt}")
                 cross = os.path.join(work, f"cross.{fmt}")
                 shutil.copyfile(source, cross)

@@ -17,10 +17,7 @@ inline void FuzzCheck(bool promise)
         std::abort();
 }
 
-inline PStream FuzzStream(const uint8_t *data, size_t size)
-{
-    return TMemoryStream::Create(data, size);
-}
+inline PStream FuzzStream(const uint8_t *data, size_t size) { return TMemoryStream::Create(data, size); }
 
 // What a reader returns must be a well-formed pixmap whose every row can be
 // read: walking the rows makes AddressSanitizer see any block that is short.
@@ -31,7 +28,8 @@ inline void CheckDecoded(const PPixmap &image)
     FuzzCheck(image->format >= FMT_I8 && image->format <= FMT_RGBA8888);
     FuzzCheck(image->width >= 0 && image->height >= 0);
     FuzzCheck(image->pitch % 4 == 0 && image->pitch >= int64_t(image->width) * BytesPerPixel(image->format));
-    if (image->width == 0)
+    // A BMP may have no rows and a width of millions: nothing to walk.
+    if (image->width == 0 || image->height == 0)
         return;
     std::vector<uint8_t> row(static_cast<size_t>(image->width) * 4);
     for (int y = 0; y < image->height; ++y)

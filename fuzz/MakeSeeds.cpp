@@ -67,10 +67,7 @@ void Save(const fs::path &path, const std::vector<uint8_t> &bytes)
     }
 }
 
-std::string SizeName(TSize s)
-{
-    return std::to_string(s.width) + "x" + std::to_string(s.height);
-}
+std::string SizeName(TSize s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 // ---- BMP ----
 
@@ -144,16 +141,18 @@ void WriteBmp(const fs::path &folder, TSize size, const TBmpKind &k)
     }
     std::string name = "bmp" + std::to_string(k.bits) + "-h" + std::to_string(k.infoSize) +
                        (k.topDown ? "-topdown" : "") + (k.bitFields ? "-bitfields" : "") +
-                       (k.coloursUsed ? "-used" + std::to_string(k.coloursUsed) : "") + "-" + SizeName(size) + ".bmp";
+                       (k.coloursUsed ? "-used" + std::to_string(k.coloursUsed) : "") + "-" + SizeName(size) +
+                       ".bmp";
     Save(folder / name, b.bytes);
 }
 
 void WriteBmps(const fs::path &folder)
 {
     const TBmpKind kinds[] = {
-        {1, 40, false, false, 0},  {4, 40, false, false, 0},  {4, 40, true, false, 5},  {8, 40, false, false, 0},
-        {8, 40, false, false, 20}, {8, 124, true, false, 0},  {24, 40, false, false, 0}, {24, 52, true, false, 0},
-        {24, 56, false, false, 0}, {32, 40, false, false, 0}, {32, 40, true, true, 0},  {32, 108, false, true, 0},
+        {1, 40, false, false, 0},  {4, 40, false, false, 0},  {4, 40, true, false, 5},
+        {8, 40, false, false, 0},  {8, 40, false, false, 20}, {8, 124, true, false, 0},
+        {24, 40, false, false, 0}, {24, 52, true, false, 0},  {24, 56, false, false, 0},
+        {32, 40, false, false, 0}, {32, 40, true, true, 0},   {32, 108, false, true, 0},
         {32, 124, true, true, 0},
     };
     for (const TBmpKind &k : kinds)
@@ -238,7 +237,8 @@ void WriteTga(const fs::path &folder, TSize size, const TTgaKind &k)
         }
     }
     std::string name = "tga" + std::to_string(k.psize) + (k.rle ? "-rle" : "-raw") + "-origin" +
-                       std::to_string(k.origin >> 4) + (k.idLength ? "-id" : "") + "-" + SizeName(size) + ".tga";
+                       std::to_string(k.origin >> 4) + (k.idLength ? "-id" : "") + "-" + SizeName(size) +
+                       ".tga";
     Save(folder / name, b.bytes);
 }
 
@@ -287,8 +287,8 @@ public:
 void WritePng(const fs::path &folder, TSize size, const TPngKind &k)
 {
     const std::string name = "png-c" + std::to_string(k.colorType) + "-d" + std::to_string(k.bitDepth) +
-                             (k.interlaced ? "-adam7" : "") + (k.transparency ? "-trns" : "") + "-" + SizeName(size) +
-                             ".png";
+                             (k.interlaced ? "-adam7" : "") + (k.transparency ? "-trns" : "") + "-" +
+                             SizeName(size) + ".png";
     const fs::path path = folder / name;
     const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
@@ -322,7 +322,7 @@ void WritePng(const fs::path &folder, TSize size, const TPngKind &k)
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
 
-    const int channels = k.colorType == PNG_COLOR_TYPE_RGB         ? 3
+    const int channels = k.colorType == PNG_COLOR_TYPE_RGB          ? 3
                          : k.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                          : k.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                     : 1;
@@ -343,7 +343,8 @@ void WritePng(const fs::path &folder, TSize size, const TPngKind &k)
                 } else if (k.bitDepth == 8) {
                     rows[y][index] = static_cast<png_byte>(value);
                 } else {
-                    const int sample = k.colorType == PNG_COLOR_TYPE_PALETTE ? value : value >> (8 - k.bitDepth);
+                    const int sample =
+                        k.colorType == PNG_COLOR_TYPE_PALETTE ? value : value >> (8 - k.bitDepth);
                     const size_t bit = index * k.bitDepth;
                     rows[y][bit / 8] |= static_cast<png_byte>(sample << (8 - k.bitDepth - bit % 8));
                 }
