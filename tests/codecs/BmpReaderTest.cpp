@@ -79,15 +79,6 @@ BmpFields Fields(int width, int height, int bits, uint32_t dataOffset, int colou
 
 // ---- Files that decode.
 
-struct DecodeCase {
-    std::string name;
-    Bytes file;
-    int width;
-    int height;
-    int format;
-    Rows rows; // pixmap bytes, top row first, without row padding
-};
-
 Bytes Pal300()
 {
     Bytes pal;
@@ -210,24 +201,13 @@ class BmpDecode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(BmpDecode, GivesThePixelsOfTheFile)
 {
-    const DecodeCase &c = GetParam();
-    PPixmap p = Load(c.file);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->width, c.width);
-    EXPECT_EQ(p->height, c.height);
-    EXPECT_EQ(p->format, c.format);
-    EXPECT_EQ(PixmapRows(p), c.rows);
+    ExpectDecoded(Load(GetParam().file), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpDecode, testing::ValuesIn(DecodeCases()),
-                         [](const testing::TestParamInfo<DecodeCase> &info) { return info.param.name; });
+                         CaseName());
 
 // ---- Files that are refused: null, nothing raised, no pixmap allocated.
-
-struct RefuseCase {
-    std::string name;
-    Bytes file;
-};
 
 // A valid 2 x 2 file of the given depth with every byte it needs; each
 // refusal below changes one thing of it.
@@ -293,15 +273,11 @@ class BmpRefuse : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(BmpRefuse, ReturnsNullBeforeAllocating)
 {
-    const long long before = PixmapBlocksAllocated();
-    PPixmap p;
-    EXPECT_NO_THROW(p = Load(GetParam().file));
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(PixmapBlocksAllocated(), before);
+    ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpRefuse, testing::ValuesIn(RefuseCases()),
-                         [](const testing::TestParamInfo<RefuseCase> &info) { return info.param.name; });
+                         CaseName());
 
 TEST(BmpRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {

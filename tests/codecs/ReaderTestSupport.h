@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "pixmap/Pixmap.h"
 #include "stream/Stream.h"
@@ -49,3 +53,47 @@ private:
     Bytes _bytes;
     int _pos = 0;
 };
+
+// A file that decodes, and what it must give.
+struct DecodeCase {
+    std::string name;
+    Bytes file;
+    int width;
+    int height;
+    int format;
+    Rows rows; // pixmap bytes, top row first, without row padding
+};
+
+// A file that must be refused.
+struct RefuseCase {
+    std::string name;
+    Bytes file;
+};
+
+// Names table rows after their case, for INSTANTIATE_TEST_SUITE_P.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case> &info) const
+    {
+        return info.param.name;
+    }
+};
+
+inline void ExpectDecoded(const PPixmap &p, const DecodeCase &c)
+{
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, c.width);
+    EXPECT_EQ(p->height, c.height);
+    EXPECT_EQ(p->format, c.format);
+    EXPECT_EQ(PixmapRows(p), c.rows);
+}
+
+// A refusal is null, raises nothing, and comes before any pixel block is allocated.
+inline void ExpectRefusedBeforeAllocating(const std::function<PPixmap()> &load)
+{
+    const long long before = PixmapBlocksAllocated();
+    PPixmap p;
+    EXPECT_NO_THROW(p = load());
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(PixmapBlocksAllocated(), before);
+}

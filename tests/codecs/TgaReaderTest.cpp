@@ -57,15 +57,6 @@ const Bytes rgbA = {0x03, 0x02, 0x01}, rgbB = {0x06, 0x05, 0x04}, rgbC = {0x09, 
 
 // ---- Files that decode.
 
-struct DecodeCase {
-    std::string name;
-    Bytes file;
-    int width;
-    int height;
-    int format;
-    Rows rows; // pixmap bytes, top row first
-};
-
 std::vector<DecodeCase> DecodeCases()
 {
     return {
@@ -153,24 +144,13 @@ class TgaDecode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TgaDecode, GivesThePixelsOfTheFile)
 {
-    const DecodeCase &c = GetParam();
-    PPixmap p = Load(c.file);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->width, c.width);
-    EXPECT_EQ(p->height, c.height);
-    EXPECT_EQ(p->format, c.format);
-    EXPECT_EQ(PixmapRows(p), c.rows);
+    ExpectDecoded(Load(GetParam().file), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
-                         [](const testing::TestParamInfo<DecodeCase> &info) { return info.param.name; });
+                         CaseName());
 
 // ---- Files that are refused: null, nothing raised, no pixmap allocated.
-
-struct RefuseCase {
-    std::string name;
-    Bytes file;
-};
 
 // A valid 2 x 2 raw 24-bit file, padded generously; each refusal changes one field.
 template <class Change> Bytes Changed(Change change)
@@ -211,15 +191,11 @@ class TgaRefuse : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(TgaRefuse, ReturnsNullBeforeAllocating)
 {
-    const long long before = PixmapBlocksAllocated();
-    PPixmap p;
-    EXPECT_NO_THROW(p = Load(GetParam().file));
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(PixmapBlocksAllocated(), before);
+    ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
-                         [](const testing::TestParamInfo<RefuseCase> &info) { return info.param.name; });
+                         CaseName());
 
 TEST(TgaRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {
