@@ -142,8 +142,9 @@ PPixmap RotateQuarter(const PPixmap &src, bool clockwise)
 PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
 {
     const int size = edge / factor;
-    CheckStripSize(int64_t(edge) * 6 / factor, size);
-    PPixmap strip = TPixmap::Create(static_cast<int>(int64_t(edge) * 6 / factor), size, FMT_RGBA8888, 4);
+    const int64_t width = int64_t(edge) * 6 / factor;
+    CheckStripSize(width, size);
+    PPixmap strip = TPixmap::Create(static_cast<int>(width), size, FMT_RGBA8888, 4);
     if (size == 0)
         return strip;
 
