@@ -2,6 +2,18 @@
 
 namespace {
 PPixmapLoader loaderChainHead;
+TString lastRefusal;
+} // namespace
+
+TString LastLoadRefusal()
+{
+    return lastRefusal;
+}
+
+void RecordLoadRefusal(const TString &reason)
+{
+    if (lastRefusal.empty())
+        lastRefusal = reason;
 }
 
 PPixmap TPixmapLoader::LoadPixmap(const PStream &)
@@ -22,6 +34,7 @@ PPixmapLoader PixmapLoaderChainHead()
 
 PPixmap LoadPixmap(const TSource &source)
 {
+    lastRefusal.clear();
     PStream stream = ReadStream(source);
     if (!stream)
         return nullptr;

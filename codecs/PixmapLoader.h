@@ -35,3 +35,12 @@ void RegisterPixmapLoaderOnce()
 // Opens the source, offers it to every loader from the same start position,
 // closes it. Null when nothing opened or every loader refused.
 PPixmap LoadPixmap(const TSource &source);
+
+// Why the last LoadPixmap came back null: the reason of the reader that
+// recognised the data as its own and then refused it; empty when no reader
+// recognised it (or the load succeeded). Cleared at the start of each load.
+// The library never prints it; the program may.
+TString LastLoadRefusal();
+// For readers: records why data in this reader's format is refused. The
+// first record of a load stands.
+void RecordLoadRefusal(const TString &reason);

@@ -17,6 +17,8 @@ namespace {
 
 constexpr png_uint_32 kMaxSide = 1000000;
 
+TString lastSaveFailure;
+
 // Owns the write and info structures; made before any recovery point so that
 // every way out destroys them.
 class TPNGWriteStructs {
@@ -214,8 +216,14 @@ int SaveToFile(const PPixmap &pixmap, std::string target, int level)
 
 } // namespace
 
+TString LastSaveFailure()
+{
+    return lastSaveFailure;
+}
+
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
+    lastSaveFailure.clear();
     const int level = std::clamp(compression, 0, 9);
     if (target.IsText() && !target.Text().empty() && target.Text().find(u"::") == TString::npos)
         return SaveToFile(pixmap, BytesFromString(target.Text()), level);

@@ -9,3 +9,8 @@
 // through. A plain file path is written through a temporary file that
 // replaces the target only on success.
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);
+
+// Why the last SavePixmapPNG returned 0, in the operating system's words where
+// it gave any (a missing folder, no permission, a full disk); empty after a
+// success. The library never prints it; the program may.
+TString LastSaveFailure();
