@@ -42,10 +42,10 @@ std::shared_ptr<TCStream> TCStream::CreateWithCStream(FILE *cstream, int mode)
     auto stream = std::make_shared<TCStream>();
     stream->_cstream = cstream;
     stream->_mode = mode;
-    long pos = std::ftell(cstream);
-    std::fseek(cstream, 0, SEEK_END);
-    long size = std::ftell(cstream);
-    std::fseek(cstream, pos, SEEK_SET);
+    const int64_t pos = PlatformTellFile(cstream);
+    PlatformSeekFileEnd(cstream);
+    const int64_t size = PlatformTellFile(cstream);
+    PlatformSeekFile(cstream, pos);
     // Positions are ints: a file that does not fit cannot be served.
     if (pos > kMaxPos || size > kMaxPos)
         return nullptr;
@@ -63,8 +63,8 @@ int TCStream::Seek(int pos)
     if (!_cstream)
         return -1;
     // A refused seek leaves the platform where it was, and ftell says so.
-    std::fseek(_cstream, pos, SEEK_SET);
-    _pos = static_cast<int>(std::ftell(_cstream));
+    PlatformSeekFile(_cstream, pos);
+    _pos = static_cast<int>(PlatformTellFile(_cstream));
     return _pos;
 }
 

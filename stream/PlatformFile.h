@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "runtime/Strings.h"
@@ -9,3 +10,9 @@
 // so UTF-8 names written byte by byte reach the file system unchanged.
 // Returns null when the platform refuses.
 FILE *PlatformOpenFile(const TString &path, const char *mode);
+
+// File positions in 64 bits on every platform. Seeks return 1 on success;
+// tell returns -1 on failure.
+int PlatformSeekFile(FILE *file, int64_t pos);
+int PlatformSeekFileEnd(FILE *file);
+int64_t PlatformTellFile(FILE *file);

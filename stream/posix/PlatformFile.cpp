@@ -2,17 +2,6 @@
 
 #include <string>
 
-#ifdef _WIN32
-
-FILE *PlatformOpenFile(const TString &path, const char *mode)
-{
-    // wchar_t is a 16-bit unit on Windows, the same as a character here.
-    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(reinterpret_cast<const wchar_t *>(path.c_str()), wideMode.c_str());
-}
-
-#else
-
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
     std::string name = BytesFromString(path);
@@ -22,4 +11,17 @@ FILE *PlatformOpenFile(const TString &path, const char *mode)
     return std::fopen(name.c_str(), mode);
 }
 
-#endif
+int PlatformSeekFile(FILE *file, int64_t pos)
+{
+    return fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0 ? 1 : 0;
+}
+
+int PlatformSeekFileEnd(FILE *file)
+{
+    return fseeko(file, 0, SEEK_END) == 0 ? 1 : 0;
+}
+
+int64_t PlatformTellFile(FILE *file)
+{
+    return static_cast<int64_t>(ftello(file));
+}
