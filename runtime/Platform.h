@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "runtime/Strings.h"
 
 // The few process services the program needs, behind one small layer so the
@@ -11,3 +13,21 @@ TString ProgramFilePath();
 // Makes path the working directory; an empty path changes nothing. Returns 1
 // on success, else 0.
 int ChangeWorkingDirectory(const TString &path);
+
+// What a path names, as far as reading it goes.
+enum : int { PATH_MISSING = 0, PATH_FOLDER = 1, PATH_UNREADABLE = 2, PATH_READABLE = 3 };
+
+// Looks at the path (relative to the working directory) without reading any
+// of it: missing, a folder, something that cannot be opened for reading (no
+// permission), or a readable file.
+int PathKind(const TString &path);
+
+// The working directory as a full path; empty when unknown.
+TString WorkingDirectory();
+
+// 1 when the path depends on the working directory alone (not rooted, and
+// on Windows no drive letter), else 0.
+int IsRelativePath(const TString &path);
+
+// 1 when the C stream goes to a terminal (a console on Windows), else 0.
+int IsTerminal(FILE *stream);
