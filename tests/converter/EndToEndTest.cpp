@@ -2,27 +2,27 @@
 // another working directory, as a user or a build script would.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "ProgramRunner.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = ProgramResult;
 
 // Pixel (x, y) of the test crosses: every cell, and every position in it,
 // gets its own colour.
@@ -84,32 +84,10 @@ protected:
     std::string Home(const std::string &name) const { return _home.File(name); }
 
     // Starts the copied program from another working directory.
-    Result Run(const std::vector<std::string> &args)
+    Result Run(const std::vector<std::string> &args, ProgramRun how = {})
     {
-        std::string outFile = _elsewhere.File("stdout"), errFile = _elsewhere.File("stderr");
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(_elsewhere.Path().c_str()) != 0)
-                _exit(120);
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char *> argv{const_cast<char *>(_program.c_str())};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(_program.c_str(), argv.data());
-            _exit(121);
-        }
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        auto out = ReadFileBytes(outFile), err = ReadFileBytes(errFile);
-        r.out.assign(out.begin(), out.end());
-        r.err.assign(err.begin(), err.end());
-        return r;
+        how.workingDirectory = _elsewhere.Path().string();
+        return RunProgram(_program, args, how);
     }
 
     void ExpectStripOfTestCross(const std::string &png, int edge, bool alpha200)
@@ -230,8 +208,9 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
     }
+    // The aspect check has nothing to add to its own line.
+    EXPECT_EQ(Run({"wide.bmp"}).err, "");
     for (const char *left : {"missing_strip.png", "empty_strip.png", "text_strip.png", "wide_strip.png",
                              "tiny_strip.png", "small_strip.png"})
         EXPECT_FALSE(FileExists(Home(left))) << left;
@@ -302,6 +281,171 @@ TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
     EXPECT_EQ(WEXITSTATUS(raw), 255);
     auto err = ReadFileBytes(_elsewhere.File("stderr"));
     EXPECT_EQ(std::string(err.begin(), err.end()), "Error writing to stream");
+}
+
+// The first bytes of a JPEG file: no reader takes them for its own format.
+const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+
+TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
+{
+    fs::create_directories(Home("skies.bmp"));
+    WriteFileBytes(Home("photo.jpg"), kJpegStart);
+    WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
+    fs::permissions(Home("locked.bmp"), fs::perms::none);
+    // An ordinary user must be able to reach the program and the folders.
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(_home.Path(), open);
+    fs::permissions(_elsewhere.Path(), open);
+    fs::permissions(_program, open);
+    const std::string home = _home.Path().string();
+    struct Case {
+        std::string input;
+        std::string reason;
+        bool unprivileged; // root reads every file
+    } cases[] = {
+        {"missing.bmp", "no such file in the program's folder " + home + ", where relative names are looked up", false},
+        {Home("missing.bmp"), "no such file", false},
+        {"skies.bmp", "is a folder, not an image file", false},
+        {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"locked.bmp", "cannot be read: permission denied", true},
+    };
+    for (const Case &c : cases) {
+        ProgramRun how;
+        how.unprivileged = c.unprivileged;
+        Result r = Run({c.input}, how);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.out, "Loading \"" + c.input + "\"...\r\nFailed to load image.\r\n");
+        EXPECT_EQ(r.err, "cubestrip: " + c.input + ": " + c.reason + "\r\n");
+    }
+}
+
+TEST_F(EndToEnd, ARelativeNameFoundWhereTheProgramWasStartedGetsItsFullPath)
+{
+    WriteFileBytes(_elsewhere.File("sky.bmp"), Bmp24(12, 16));
+    Result r = Run({"sky.bmp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Loading \"sky.bmp\"...\r\nFailed to load image.\r\n");
+    const std::string full = _elsewhere.File("sky.bmp");
+    EXPECT_EQ(r.err, "cubestrip: sky.bmp: no such file in the program's folder " + _home.Path().string() +
+                         ", where relative names are looked up; to convert the one in " +
+                         _elsewhere.Path().string() + ", give its full path: " + full + "\r\n");
+
+    Result followed = Run({full});
+    EXPECT_EQ(followed.status, 0) << followed.out << followed.err;
+    ExpectStripOfTestCross(_elsewhere.File("sky_strip.png"), 4, false);
+}
+
+TEST_F(EndToEnd, HelpDescribesTheCommandLine)
+{
+    for (const char *option : {"--help", "-h"}) {
+        Result r = Run({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Usage: cubestrip [INPUT [FACTOR]]\r\n", 0), 0u) << r.out;
+        for (const char *part : {"1, 2, 4, 8, 16 or 32", "_strip.png", "Atmosphere.bmp"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        // Where relative names are looked up, spelled out.
+        EXPECT_NE(r.out.find(_home.Path().string()), std::string::npos);
+        size_t lines = 0;
+        for (size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1), ++lines) {
+            EXPECT_EQ(r.out[at - 1], '\r') << "line " << lines;
+        }
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_GT(lines, 5u);
+    }
+}
+
+TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWith)
+{
+    Result r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              std::string("cubestrip ") + CS_VERSION + " (libpng " + PNG_LIBPNG_VER_STRING + ", zlib " + ZLIB_VERSION + ")\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEnd, OptionsAreInputsWhenSuchAFileExistsOrAFactorFollows)
+{
+    WriteFileBytes(Home("--version"), Bmp24(12, 16));
+    Result file = Run({"--version"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "Loading \"--version\"...\r\n");
+    ExpectStripOfTestCross(Home("--version_strip.png"), 4, false);
+
+    Result withFactor = Run({"--help", "2"});
+    EXPECT_EQ(withFactor.status, 1);
+    EXPECT_EQ(withFactor.out, "Loading \"--help\"...\r\nFailed to load image.\r\n");
+}
+
+// The progress line as a terminal receives it: every "\r"-separated piece a
+// phase and a percent, phases in order, percents rising, and at the end a
+// blank that covers the longest piece, so the line is gone.
+void ExpectProgressLineErasedAtTheEnd(const std::string &err)
+{
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ(err.front(), '\r');
+    EXPECT_EQ(err.back(), '\r');
+    std::vector<std::string> pieces;
+    for (size_t at = 1; at < err.size();) {
+        size_t end = err.find('\r', at);
+        pieces.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(pieces.size(), 4u) << err;
+    const std::string blank = pieces.back();
+    pieces.pop_back();
+    EXPECT_EQ(blank.find_first_not_of(' '), std::string::npos) << "not blank: " << blank;
+    const std::vector<std::string> phases = {"loading", "building", "writing"};
+    size_t phase = 0;
+    int percent = -1;
+    std::vector<bool> seen(phases.size(), false);
+    const std::regex shape("cubestrip: (loading|building|writing) ([0-9]+)% *");
+    for (const std::string &piece : pieces) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(piece, m, shape)) << piece;
+        EXPECT_LE(piece.size(), blank.size()) << piece;
+        size_t now = size_t(std::find(phases.begin(), phases.end(), m[1].str()) - phases.begin());
+        int value = std::stoi(m[2].str());
+        ASSERT_GE(now, phase) << "phases out of order: " << piece;
+        if (now == phase) {
+            EXPECT_GT(value, percent) << piece;
+        }
+        phase = now;
+        percent = value;
+        EXPECT_LE(percent, 100);
+        seen[now] = true;
+    }
+    for (size_t i = 0; i < phases.size(); ++i)
+        EXPECT_TRUE(seen[i]) << phases[i] << " never shown";
+}
+
+TEST_F(EndToEnd, ShowsProgressOnATerminalForALargeImageOnly)
+{
+    ProgramRun onTerminal;
+    onTerminal.errorOnTerminal = true;
+    const std::string unsupported = ProgramRunUnsupported(onTerminal);
+    if (!unsupported.empty())
+        GTEST_SKIP() << unsupported;
+    // 1800 x 2400 pixels, 13 MB as a BMP: large enough to take a while.
+    WriteFileBytes(Home("big.bmp"), Bmp24(1800, 2400));
+    WriteFileBytes(Home("small.bmp"), Bmp24(12, 16));
+
+    Result shown = Run({"big.bmp"}, onTerminal);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "Loading \"big.bmp\"...\r\n");
+    ExpectProgressLineErasedAtTheEnd(shown.err);
+    Picture strip = ReadPng(Home("big_strip.png"));
+    EXPECT_EQ(strip.width, 3600);
+    EXPECT_EQ(strip.height, 600);
+
+    Result notATerminal = Run({"big.bmp"});
+    EXPECT_EQ(notATerminal.status, 0);
+    EXPECT_EQ(notATerminal.err, "");
+
+    Result quick = Run({"small.bmp"}, onTerminal);
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(quick.err, "");
 }
 
 } // namespace
