@@ -26,3 +26,9 @@ struct ProgramResult {
 std::string ProgramRunUnsupported(const ProgramRun &how);
 
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args, const ProgramRun &how);
+
+// Runs one command line through the platform's shell.
+ProgramResult RunCommandLine(const std::string &commandLine);
+
+// The text quoted for that shell, as one word.
+std::string ShellQuote(const std::string &text);

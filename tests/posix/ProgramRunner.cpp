@@ -136,3 +136,16 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
         result.err = FileText(errFile);
     return result;
 }
+
+ProgramResult RunCommandLine(const std::string &commandLine)
+{
+    return RunProgram("/bin/sh", {"-c", commandLine}, ProgramRun());
+}
+
+std::string ShellQuote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
