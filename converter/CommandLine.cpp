@@ -43,6 +43,7 @@ TString DecimalText(int value)
     return StringFromBytes(std::to_string(value));
 }
 
+// The working directory before EnterProgramFolder; empty before it ran.
 TString startFolder;
 
 // --help, -h and --version as the only argument answer on standard output,
@@ -291,11 +292,6 @@ void EnterProgramFolder()
         folder = path.substr(0, path[slash - 1] == u':' ? slash + 1 : slash);
     }
     ChangeWorkingDirectory(folder);
-}
-
-TString StartFolder()
-{
-    return startFolder;
 }
 
 void StartConverterUnits()

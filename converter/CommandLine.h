@@ -29,9 +29,7 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console);
 int RunConverter(const std::vector<TString> &args, TConsoleWriter &console, TConsoleWriter &errors);
 
 // Start-up: moves to the program's own folder, remembering the one it was
-// started from.
+// started from for the hint after a failed load.
 void EnterProgramFolder();
-// The working directory before EnterProgramFolder; empty before it ran.
-TString StartFolder();
 // Start-up: the readers join the loader chain (BMP, TGA, PNG).
 void StartConverterUnits();
