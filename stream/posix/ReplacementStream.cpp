@@ -17,6 +17,7 @@ struct TReplacementStream::TPlatform {
     std::string target; // the file that gets replaced, symbolic links resolved
     std::string temp;   // the temporary file; empty for a direct write
     int slot = -1;      // its place in the clean-up list, -1 when not listed
+    bool trimOnCommit = false; // a regular file written in place: cut after the new bytes
 };
 
 namespace {
@@ -288,10 +289,13 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     }
     if (fd == -1) {
         // A folder that takes no new file, holding a file that may be
-        // written: the one case written in place, so the old bytes are gone
-        // if the write fails.
-        if (direct != -1 && (error == EACCES || error == EPERM) && ftruncate(direct, 0) == 0)
+        // written: the one case written in place, so a failure in the middle
+        // of the write loses the old bytes. The old file is cut only at the
+        // commit, so a save refused before its first byte still keeps it.
+        if (direct != -1 && (error == EACCES || error == EPERM)) {
+            platform->trimOnCommit = true;
             return Adopt(direct, std::move(platform), reason);
+        }
         if (direct != -1)
             close(direct);
         SetReason(reason, error);
@@ -328,6 +332,8 @@ int TReplacementStream::Commit(TString *reason)
         error = errno ? errno : EIO;
     // A device or FIFO may not sync; a file must, so that a full disk shows
     // before the old file is gone.
+    else if (_platform->trimOnCommit && ftruncate(fileno(_cstream), _size) != 0)
+        error = errno;
     else if (fsync(fileno(_cstream)) != 0 && !(direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)))
         error = errno;
     if (fclose(_cstream) != 0 && !error)

@@ -22,7 +22,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+// Longer than the new bytes, so that a file written in place must be cut.
+const Bytes kOld(150000, 'o');
 
 // Larger than the platform's file buffer, so that bytes reach the file before
 // the commit.
@@ -37,6 +38,7 @@ Bytes NewBytes()
 enum class Act {
     Commit,     // write everything, then Commit()
     Drop,       // write everything, then let the stream go
+    OpenOnly,   // open, then let the stream go without a byte written
     FailWrite,  // write with a file-size limit far below the bytes, then Commit()
 };
 
@@ -173,6 +175,8 @@ const TargetCase kCases[] = {
      {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}},
     {"ReadOnlyFolderWritableFile", SaversFile<0644>, "out.png", Act::Commit, Runner::Unprivileged, 1,
      {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}, 022, 0555},
+    {"ReadOnlyFolderWritableFileNothingWritten", SaversFile<0644>, "out.png", Act::OpenOnly, Runner::Unprivileged, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}, 022, 0555},
     {"ReadOnlyFolderReadOnlyFile", SaversFile<0444>, "out.png", Act::Commit, Runner::Unprivileged, 0,
      {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}, 022, 0555},
     {"ReadOnlyFolderNoFile", NoFile, "out.png", Act::Commit, Runner::Unprivileged, 0, {}, 022, 0555},
@@ -193,6 +197,8 @@ int Save(const std::string &target, Act act)
     PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &reason);
     if (!stream)
         return reason.empty() ? 2 : 0;
+    if (act == Act::OpenOnly)
+        return 0;
     if (act == Act::FailWrite) {
         // A failing write may show at once or only when the bytes are pushed.
         try {
