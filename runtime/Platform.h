@@ -31,3 +31,7 @@ int IsRelativePath(const TString &path);
 
 // 1 when the C stream goes to a terminal (a console on Windows), else 0.
 int IsTerminal(FILE *stream);
+
+// 1 when both paths name one existing file (the same file reached through a
+// link counts), else 0. Backslashes separate folders, as when opening.
+int SameFile(const TString &a, const TString &b);

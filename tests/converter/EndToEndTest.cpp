@@ -261,6 +261,12 @@ TEST_F(EndToEnd, AnUnwritableOutputFolderIsAReportedFailure)
     Result blocked = Run({"sky.bmp"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.out, "Loading \"sky.bmp\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    // The operating system's reason, in its own words, follows for people.
+    const std::string prefix = "cubestrip: sky_strip.png: ";
+    EXPECT_EQ(blocked.err.rfind(prefix, 0), 0u) << blocked.err;
+    EXPECT_GT(blocked.err.size(), prefix.size() + 2) << blocked.err;
+    EXPECT_EQ(blocked.err.find('\n'), blocked.err.size() - 1) << "one line: " << blocked.err;
+    EXPECT_EQ(blocked.err.substr(blocked.err.size() - 2), "\r\n");
 }
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
