@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -406,13 +405,21 @@ void ExpectProgressLineErasedAtTheEnd(const std::string &err)
     size_t phase = 0;
     int percent = -1;
     std::vector<bool> seen(phases.size(), false);
-    const std::regex shape("cubestrip: (loading|building|writing) ([0-9]+)% *");
     for (const std::string &piece : pieces) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(piece, m, shape)) << piece;
+        // "cubestrip: PHASE N%", then spaces that cover a longer line before.
+        const std::string lead = "cubestrip: ";
+        ASSERT_EQ(piece.rfind(lead, 0), 0u) << piece;
+        const size_t space = piece.find(' ', lead.size());
+        const size_t sign = piece.find('%', lead.size());
+        ASSERT_TRUE(space != std::string::npos && sign != std::string::npos && space + 1 < sign) << piece;
+        const std::string name = piece.substr(lead.size(), space - lead.size());
+        const std::string digits = piece.substr(space + 1, sign - space - 1);
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << piece;
+        ASSERT_EQ(piece.find_first_not_of(' ', sign + 1), std::string::npos) << piece;
         EXPECT_LE(piece.size(), blank.size()) << piece;
-        size_t now = size_t(std::find(phases.begin(), phases.end(), m[1].str()) - phases.begin());
-        int value = std::stoi(m[2].str());
+        ASSERT_NE(std::find(phases.begin(), phases.end(), name), phases.end()) << piece;
+        size_t now = size_t(std::find(phases.begin(), phases.end(), name) - phases.begin());
+        int value = std::stoi(digits);
         ASSERT_GE(now, phase) << "phases out of order: " << piece;
         if (now == phase) {
             EXPECT_GT(value, percent) << piece;
