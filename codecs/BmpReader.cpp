@@ -179,6 +179,8 @@ std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
     l.paletteEnd = AddCount(headerEnd, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
     if (l.paletteEnd < 0)
         return "BMP colour count " + std::to_string(h.coloursUsed) + " is too large";
+    if (h.dataOffset > MAX_BYTE_COUNT)
+        return "BMP pixel data offset " + std::to_string(h.dataOffset) + " is too large";
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);

@@ -10,6 +10,11 @@ TString LastLoadRefusal()
     return lastRefusal;
 }
 
+void ClearLoadRefusal()
+{
+    lastRefusal.clear();
+}
+
 void RecordLoadRefusal(const TString &reason)
 {
     if (lastRefusal.empty())
@@ -54,7 +59,7 @@ struct CloseOnExit {
 
 PPixmap LoadPixmap(const TSource &source)
 {
-    lastRefusal.clear();
+    ClearLoadRefusal();
     PStream stream = ReadStream(source);
     if (!stream)
         return nullptr;
@@ -68,7 +73,7 @@ PPixmap LoadPixmap(const TSource &source)
         stream->Seek(start);
         try {
             if (PPixmap result = loader->LoadPixmap(stream)) {
-                lastRefusal.clear(); // an earlier reader's doubts no longer matter
+                ClearLoadRefusal(); // an earlier reader's doubts no longer matter
                 return result;
             }
         } catch (const TStreamException &) {

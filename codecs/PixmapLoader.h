@@ -53,6 +53,8 @@ int ProbePixmapSize(const TSource &source, int *width, int *height);
 // recognised it (or the load succeeded). Cleared at the start of each load.
 // The library never prints it; the program may.
 TString LastLoadRefusal();
+// Empties the record, for callers that hand data to a reader directly.
+void ClearLoadRefusal();
 // For readers: records why data in this reader's format is refused. The
 // first record of a load stands. A reader records only once it is sure the
 // data is its format; a short English sentence without a final full stop.

@@ -74,7 +74,7 @@ inline std::string ByteCountText(int64_t bytes)
 {
     if (bytes < 10 * 1024)
         return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    if (bytes < int64_t(10) << 20)
+    if (bytes < int64_t(1) << 20)
         return std::to_string((bytes + 512) >> 10) + " KB";
     if (bytes < int64_t(10) << 30)
         return std::to_string((bytes + (1 << 19)) >> 20) + " MB";
