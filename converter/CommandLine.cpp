@@ -33,14 +33,6 @@ bool IsAcceptedFactor(int factor)
     return factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16 || factor == 32;
 }
 
-const char16_t ASPECT_MESSAGE[] = u"Image must have 3:4 aspect ratio";
-
-// Only the two quotients are compared: an extra column or row is never read.
-bool IsCrossShape(int width, int height)
-{
-    return width / 3 == height / 4;
-}
-
 TString DecimalText(int value)
 {
     return StringFromBytes(std::to_string(value));
@@ -134,10 +126,10 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
         return EXIT_FAILED;
 
     console.WriteLine(u"Loading \"" + input + u"\"...");
-    // The header alone can rule out a cross: then no pixel is decoded.
+    // A header that already rules out a cross saves decoding the pixels.
     int probedWidth = 0, probedHeight = 0;
-    if (ProbePixmapSize(TSource(input), &probedWidth, &probedHeight) && !IsCrossShape(probedWidth, probedHeight)) {
-        console.WriteLine(ASPECT_MESSAGE);
+    if (ProbePixmapSize(TSource(input), &probedWidth, &probedHeight) && probedWidth / 3 != probedHeight / 4) {
+        console.WriteLine(u"Image must have 3:4 aspect ratio");
         return EXIT_FAILED;
     }
     PPixmap image = LoadPixmap(TSource(input));
@@ -146,11 +138,12 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
         return EXIT_FAILED;
     }
 
-    if (!IsCrossShape(image->width, image->height)) {
-        console.WriteLine(ASPECT_MESSAGE);
+    // Only the two quotients are compared: an extra column or row is never read.
+    int edge = image->width / 3;
+    if (edge != image->height / 4) {
+        console.WriteLine(u"Image must have 3:4 aspect ratio");
         return EXIT_FAILED;
     }
-    int edge = image->width / 3;
 
     PPixmap strip = AssembleStrip(image, edge, factor);
     image.reset(); // the strip no longer needs it; keeps the peak memory down
