@@ -117,8 +117,8 @@ std::string CheckHeader(const BmpHeader &h)
     // Compression first: a JPEG or PNG inside a BMP gives 0 bits per pixel.
     if (h.compression != COMPRESSION_NONE && h.compression != COMPRESSION_BITFIELDS) {
         const char *name = CompressionName(h.compression);
-        return "BMP compression " + std::to_string(h.compression) + (name ? std::string(" (") + name + ")" : "") +
-               " is not supported";
+        const std::string named = name ? std::string(" (") + name + ")" : "";
+        return "BMP compression " + std::to_string(h.compression) + named + " is not supported";
     }
     if (std::find(std::begin(DEPTHS), std::end(DEPTHS), h.bitsPerPixel) == std::end(DEPTHS))
         return "BMP with " + std::to_string(h.bitsPerPixel) + " bits per pixel is not supported";

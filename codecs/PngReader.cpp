@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/PngGlue.h"
@@ -120,8 +121,8 @@ std::string ParseIhdr(const png_byte chunk[kIhdrChunkBytes], TStoredHeader &h)
     if (h.channels == 0)
         return "PNG colour type " + std::to_string(h.colorType) + " is not valid";
     if (!IsValidDepth(h.colorType, h.bitDepth))
-        return "PNG bit depth " + std::to_string(h.bitDepth) + " with colour type " + std::to_string(h.colorType) +
-               " is not valid";
+        return "PNG bit depth " + std::to_string(h.bitDepth) + " with colour type " +
+               std::to_string(h.colorType) + " is not valid";
     if (chunk[18] != 0)
         return "PNG compression method " + std::to_string(chunk[18]) + " is not valid";
     if (chunk[19] != 0)

@@ -165,7 +165,8 @@ TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
     second->reason() = "mine, but broken";
     first->action() = TScriptedLoader::RunOut;
     EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
-    EXPECT_EQ(Refusal(), "mine, but broken") << "a reader that ran out of data does not hide a later one's reason";
+    EXPECT_EQ(Refusal(), "mine, but broken")
+        << "a reader that ran out of data does not hide a later one's reason";
 
     third->action() = TScriptedLoader::Accept;
     EXPECT_NE(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
@@ -199,7 +200,8 @@ TEST_F(PixmapLoaderTest, TheProbeAsksTheReadersInTurnFromTheSameStart)
 TEST_F(PixmapLoaderTest, TheProbeTellsNothingWhenNoReaderCan)
 {
     int width = -1, height = -1;
-    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(std::vector<uint8_t>{4, 4})), &width, &height), 0);
+    const auto twoBytes = std::vector<uint8_t>{4, 4};
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(twoBytes)), &width, &height), 0);
     EXPECT_EQ(attempts.size(), 3u);
     EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(std::vector<uint8_t>{4})), &width, &height), 0)
         << "every reader runs out of data";
@@ -210,7 +212,7 @@ TEST_F(PixmapLoaderTest, TheProbeTellsNothingWhenNoReaderCan)
     EXPECT_EQ(height, -1);
 
     second->action() = TScriptedLoader::Fail;
-    EXPECT_THROW(ProbePixmapSize(TSource(TMemoryStream::Create(std::vector<uint8_t>{4, 4})), &width, &height),
+    EXPECT_THROW(ProbePixmapSize(TSource(TMemoryStream::Create(twoBytes)), &width, &height),
                  TRuntimeException)
         << "only stream exceptions count as not knowing";
 }
@@ -221,7 +223,8 @@ TEST_F(PixmapLoaderTest, TheProbeLeavesTheRecordedRefusalAlone)
     EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(std::vector<uint8_t>{2, 3}))), nullptr);
     first->reason() = "from the probe";
     int width = 0, height = 0;
-    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(std::vector<uint8_t>{2, 3})), &width, &height), 0);
+    const auto bytes = std::vector<uint8_t>{2, 3};
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
     EXPECT_EQ(Refusal(), "from the load");
 }
 

@@ -255,7 +255,8 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
          "PNG bit depth 16 with colour type 3 is not valid"},
         {"compression method 1", BuildPng(IhdrWithMethod(0, 1), Scanlines({{0}})),
          "PNG compression method 1 is not valid"},
-        {"filter method 64", BuildPng(IhdrWithMethod(1, 64), Scanlines({{0}})), "PNG filter method 64 is not valid"},
+        {"filter method 64", BuildPng(IhdrWithMethod(1, 64), Scanlines({{0}})),
+         "PNG filter method 64 is not valid"},
         {"interlace method 2", BuildPng(IhdrWithMethod(2, 2), Scanlines({{0}})),
          "PNG interlace method 2 is not valid"},
         {"IDAT before IHDR", idatBeforeIhdr, "PNG does not start with its IHDR chunk"},
@@ -265,7 +266,8 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
         {"palette without PLTE", BuildPng(Ihdr(1, 1, 8, 3), Scanlines({{0}})), notValid},
         {"corrupt compressed data", corruptZlib, notValid},
         {"IDAT CRC damaged", badIdatCrc, notValid},
-        {"unknown critical chunk", BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{0}}), {{"CRIT", {1, 2, 3}}}), notValid},
+        {"unknown critical chunk", BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{0}}), {{"CRIT", {1, 2, 3}}}),
+         notValid},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,8 +527,9 @@ TEST_P(PngSkippedChunks, ADamagedCrcDoesNotMatter)
     ExpectBareCrossCost(png);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, PngSkippedChunks, testing::ValuesIn(SkippedChunkCases()),
-                         [](const testing::TestParamInfo<SkippedChunkCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngSkippedChunks, testing::ValuesIn(SkippedChunkCases()),
+    [](const testing::TestParamInfo<SkippedChunkCase> &info) { return info.param.name; });
 
 TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
 {

@@ -136,7 +136,8 @@ TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
         const long long pngBytes = PNGBytesAllocated();
         const long fromHere = std::ftell(_out);
         EXPECT_EQ(Run({u"cubestrip", StringFromBytes(path)}), EXIT_FAILED);
-        EXPECT_EQ(Output().substr(fromHere), "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
+        EXPECT_EQ(Output().substr(fromHere),
+                  "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
         EXPECT_EQ(PixmapBlocksAllocated(), blocks) << "a pixmap was made";
         EXPECT_EQ(PNGBytesAllocated(), pngBytes) << "libpng was set up";
         EXPECT_EQ(ReadFileBytes(path), c.file);
