@@ -11,3 +11,7 @@ TString ProgramFilePath();
 // Makes path the working directory; an empty path changes nothing. Returns 1
 // on success, else 0.
 int ChangeWorkingDirectory(const TString &path);
+
+// 1 when both paths name one existing file (the same file reached through a
+// link counts), else 0. Backslashes separate folders, as when opening.
+int SameFile(const TString &a, const TString &b);
