@@ -246,6 +246,12 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console, TCon
 
     console.WriteLine(u"Loading \"" + input + u"\"...");
     TRunProgress progress(errors);
+    // A header that already rules out a cross saves decoding the pixels.
+    int probedWidth = 0, probedHeight = 0;
+    if (ProbePixmapSize(TSource(input), &probedWidth, &probedHeight) && probedWidth / 3 != probedHeight / 4) {
+        console.WriteLine(u"Image must have 3:4 aspect ratio");
+        return EXIT_FAILED;
+    }
     PPixmap image = LoadInput(input, progress);
     if (!image) {
         progress.Clear();

@@ -6,8 +6,11 @@
 
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
+#include "codecs/PngGlue.h"
+#include "codecs/PngTestSupport.h"
 #include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
+#include "pixmap/Pixmap.h"
 #include "stream/StreamExceptions.h"
 
 namespace {
@@ -119,6 +122,39 @@ TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
     EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
+}
+
+// Inputs whose headers already rule out a cross: the run reports the shape
+// without decoding a pixel, whatever the format.
+TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
+{
+    StartConverterUnits();
+    TempDir dir;
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
+    tga.resize(tga.size() + 16 * 16 * 3, 0x80);
+    const struct {
+        const char *name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        // 65 KB that would decode to 536 MB.
+        {"wide.png", pngtest::BlackOneBitPng(1000000, 536)},
+        {"square.bmp", Bmp24(16, 16, [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 9; })},
+        {"square.tga", tga},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        WriteFileBytes(path, c.file);
+        const long long blocks = PixmapBlocksAllocated();
+        const long long pngBytes = PNGBytesAllocated();
+        const long fromHere = std::ftell(_out);
+        EXPECT_EQ(Run({u"cubestrip", StringFromBytes(path)}), EXIT_FAILED);
+        EXPECT_EQ(Output().substr(fromHere),
+                  "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
+        EXPECT_EQ(PixmapBlocksAllocated(), blocks) << "a pixmap was made";
+        EXPECT_EQ(PNGBytesAllocated(), pngBytes) << "libpng was set up";
+        EXPECT_EQ(ReadFileBytes(path), c.file);
+    }
 }
 
 // The program may tell why a save failed; the output naming the input is

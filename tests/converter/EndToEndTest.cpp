@@ -16,6 +16,7 @@
 #include "ConverterTestSupport.h"
 #include "ProgramRunner.h"
 #include "TestSupport.h"
+#include "codecs/PngTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -266,6 +267,68 @@ TEST_F(EndToEnd, AnUnwritableOutputFolderIsAReportedFailure)
     EXPECT_GT(blocked.err.size(), prefix.size() + 2) << blocked.err;
     EXPECT_EQ(blocked.err.find('\n'), blocked.err.size() - 1) << "one line: " << blocked.err;
     EXPECT_EQ(blocked.err.substr(blocked.err.size() - 2), "\r\n");
+}
+
+// The test cross as an RGB PNG put together by hand, with `copies` zTXt
+// chunks of 7.9 MB each once inflated before or after its pixels.
+std::vector<uint8_t> CrossWithTextBombs(int copies, bool afterPixels)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < 16; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 12; ++x) {
+            uint8_t rgb[3];
+            TestColour(x, y, rgb);
+            row.insert(row.end(), rgb, rgb + 3);
+        }
+        rows.push_back(row);
+    }
+    std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const std::vector<uint8_t> bomb = pngtest::Deflate(std::vector<uint8_t>(7900000, 0));
+    text.insert(text.end(), bomb.begin(), bomb.end());
+    const std::vector<pngtest::Chunk> chunks(copies, pngtest::Chunk{"zTXt", text});
+    const std::vector<pngtest::Chunk> before = afterPixels ? std::vector<pngtest::Chunk>{} : chunks;
+    std::vector<uint8_t> png =
+        pngtest::BuildPng(pngtest::Ihdr(12, 16, 8, 2), pngtest::Scanlines(rows), before);
+    if (afterPixels) {
+        png.resize(png.size() - 12); // IEND goes last again
+        for (const pngtest::Chunk &chunk : chunks)
+            pngtest::AddChunk(png, chunk.type, chunk.data);
+        pngtest::AddChunk(png, "IEND", {});
+    }
+    return png;
+}
+
+// Small files that once cost gigabytes and minutes. What they cost the
+// reader is bounded by the codec's and the run's own tests; here: the
+// messages, the status and the input left as it was.
+TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
+{
+    const struct {
+        const char *name;
+        std::vector<uint8_t> file;
+        int status;
+        std::string message; // after the loading line
+        bool strip;
+    } cases[] = {
+        {"text_before_pixels", CrossWithTextBombs(200, false), 0, "", true},
+        {"text_after_pixels", CrossWithTextBombs(200, true), 0, "", true},
+        // 65 KB of PNG that would decode to 536 MB.
+        {"wide", pngtest::BlackOneBitPng(1000000, 536), 1, "Image must have 3:4 aspect ratio\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(c.name) + ".png";
+        WriteFileBytes(Home(input), c.file);
+        Result r = Run({input});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n" + c.message);
+        EXPECT_EQ(ReadFileBytes(Home(input)), c.file) << "the input changed";
+        const std::string strip = Home(std::string(c.name) + "_strip.png");
+        EXPECT_EQ(FileExists(strip), c.strip);
+        if (c.strip)
+            ExpectStripOfTestCross(strip, 4, false);
+    }
 }
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
