@@ -360,6 +360,25 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
     WriteFileBytes(Home("photo.jpg"), kJpegStart);
     WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
     fs::permissions(Home("locked.bmp"), fs::perms::none);
+    // Files a reader recognises and then refuses, each for its own reason.
+    std::vector<uint8_t> rle8 = Bmp24(12, 16);
+    rle8[28] = 8;
+    rle8[30] = 1; // compression 1
+    WriteFileBytes(Home("rle8.bmp"), rle8);
+    std::vector<uint8_t> deep16 = Bmp24(12, 16);
+    deep16[28] = 16;
+    WriteFileBytes(Home("deep16.bmp"), deep16);
+    std::vector<uint8_t> cut = Bmp24(120, 160);
+    cut.resize(cut.size() / 4);
+    WriteFileBytes(Home("cut.bmp"), cut);
+    std::vector<uint8_t> wide = Tga32(3, 4);
+    wide[12] = 5000 & 0xFF;
+    wide[13] = 5000 >> 8;
+    WriteFileBytes(Home("wide.tga"), wide);
+    WritePngRgb(Home("cut.png"), 12, 16);
+    std::vector<uint8_t> cutPng = ReadFileBytes(Home("cut.png"));
+    cutPng.resize(cutPng.size() - 20); // into the image data
+    WriteFileBytes(Home("cut.png"), cutPng);
     // An ordinary user must be able to reach the program and the folders.
     const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec;
@@ -377,6 +396,11 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         {"skies.bmp", "is a folder, not an image file", false},
         {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
         {"locked.bmp", "cannot be read: permission denied", true},
+        {"rle8.bmp", "BMP compression 1 (RLE8) is not supported", false},
+        {"deep16.bmp", "BMP with 16 bits per pixel is not supported", false},
+        {"cut.bmp", "BMP needs 56 KB of pixel data but the file holds 14 KB", false},
+        {"wide.tga", "TGA width 5000 is beyond 4096", false},
+        {"cut.png", "PNG data ends early", false},
     };
     for (const Case &c : cases) {
         ProgramRun how;
