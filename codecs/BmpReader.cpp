@@ -38,7 +38,9 @@ struct BmpHeader {
 };
 
 // Where everything lies, in bytes from the start of the file, and how big
-// the buffers are; all within the 32-bit limit once computed.
+// the buffers are. What a single transfer moves (the palette, the gap before
+// the rows, one row) stays within the 32-bit limit; the rows as a whole and
+// the file's end may lie beyond it.
 struct BmpLayout {
     int64_t paletteEntries = 0;
     int64_t paletteEnd = 0;
@@ -123,7 +125,7 @@ bool CheckMasks(const BmpHeader &h)
            (h.masks[3] == ALPHA_MASK || h.masks[3] == 0);
 }
 
-bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
+bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, BmpLayout &l)
 {
     l.topDown = h.height < 0;
     l.rows = l.topDown ? -h.height : h.height;
@@ -136,11 +138,13 @@ bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
         return false;
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
+    if (l.rowsStart > MAX_BYTE_COUNT)
+        return false; // the gap before the rows is skipped in one transfer
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
-    l.fileEnd = AddCount(l.rowsStart, MultiplyCount(l.rowBytes, l.rows));
+    l.fileEnd = AddCount(l.rowsStart, CountBlockBytes(l.rowBytes, l.rows), MAX_BLOCK_BYTES);
 
     int64_t pixmapBytes =
-        MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows);
+        CountBlockBytes(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
     return l.fileEnd >= 0 && pixmapBytes >= 0 && expandedRowBytes >= 0;
 }
@@ -181,7 +185,7 @@ PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
         return nullptr;
     const int64_t headerEnd = ReadHeaderTail(*stream, header);
     BmpLayout layout;
-    if (!CheckMasks(header) || !ComputeLayout(header, headerEnd, layout))
+    if (!CheckMasks(header) || !ComputeLayout(header, headerEnd, PixmapLimitFor(*stream), layout))
         return nullptr;
     if (!StreamCanHold(*stream, layout.fileEnd - headerEnd))
         return nullptr;

@@ -44,7 +44,7 @@ PPixmap LoadPixmap(const TSource &source)
         ~CloseOnExit() { stream->Close(); }
     } closer{stream};
 
-    const int start = stream->Pos();
+    const int64_t start = stream->Pos();
     if (start == -1)
         return nullptr;
 

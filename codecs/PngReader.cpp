@@ -25,11 +25,11 @@ constexpr int64_t kAllocationFloor = int64_t(32) << 20;
 // A stream of unknown size is not judged.
 int64_t AllocationLimit(const PStream &stream)
 {
-    const int size = stream->Size();
-    const int pos = stream->Pos();
+    const int64_t size = stream->Size();
+    const int64_t pos = stream->Pos();
     if (size <= 0 || pos == -1)
         return 0;
-    return std::max(kAllocationFloor, 2 * (int64_t(size) - pos));
+    return std::max(kAllocationFloor, 2 * (size - pos));
 }
 
 // Owns the read and info structures; made before any recovery point so that
@@ -118,11 +118,11 @@ void ReadImageStep(png_structp png, png_infop info, void *arg)
 // stream. Streams that cannot tell their size are not judged.
 bool PlausibleForStream(const TStoredHeader &header, const PStream &stream)
 {
-    const int size = stream->Size();
-    const int pos = stream->Pos();
+    const int64_t size = stream->Size();
+    const int64_t pos = stream->Pos();
     if (size <= 0 || pos == -1)
         return true;
-    const int64_t left = int64_t(size) - pos;
+    const int64_t left = size - pos;
     const int64_t bitsPerPixel = int64_t(header.bitDepth) * header.channels;
     const int64_t rowBytes = (int64_t(header.width) * bitsPerPixel + 7) / 8;
     const int64_t stored = int64_t(header.height) * rowBytes;
@@ -195,15 +195,12 @@ PPixmap LoadPixmapPNG(const TSource &source)
         return nullptr;
     // Refuse what no pixmap can hold before asking for it.
     const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
-    if (MultiplyCount(pitch, height) < 0)
+    if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0)
         return nullptr;
 
-    PPixmap result;
-    try {
-        result = TPixmap::Create(width, height, format, 4);
-    } catch (const TRuntimeException &) {
-        return nullptr; // no memory for the image
-    }
+    // A plausible image that memory cannot hold ends the run: it is no
+    // refusal of the file, and no other reader would do better.
+    PPixmap result = TPixmap::Create(width, height, format, 4);
     // libpng writes the rows straight into the pixmap: the layouts match.
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
