@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/Platform.h"
+
 namespace {
 
 // Pixel blocks start on this boundary so whole-row loops may use wide loads.
@@ -39,8 +41,10 @@ uint8_t *AllocateBlock(size_t bytes)
         if (block != nullptr)
             std::memset(block, 0, rounded);
     }
-    if (block != nullptr)
+    if (block != nullptr) {
+        AdviseLargeBlock(block, size);
         ++blocksAllocated;
+    }
     return static_cast<uint8_t *>(block);
 }
 

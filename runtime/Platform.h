@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/Strings.h"
 
 // The few process services the program needs, behind one small layer so the
@@ -11,3 +13,9 @@ TString ProgramFilePath();
 // Makes path the working directory; an empty path changes nothing. Returns 1
 // on success, else 0.
 int ChangeWorkingDirectory(const TString &path);
+
+// A hint that a freshly allocated block of memory will be filled whole: where
+// the platform can back it with large pages, which makes the first touch of
+// each page and every later access cheaper, it is asked to. Changes nothing
+// that can be observed but speed.
+void AdviseLargeBlock(void *block, size_t bytes);
