@@ -19,3 +19,7 @@ int ChangeWorkingDirectory(const TString &path);
 // each page and every later access cheaper, it is asked to. Changes nothing
 // that can be observed but speed.
 void AdviseLargeBlock(void *block, size_t bytes);
+
+// 1 when both paths name one existing file (the same file reached through a
+// link counts), else 0. Backslashes separate folders, as when opening.
+int SameFile(const TString &a, const TString &b);

@@ -300,6 +300,7 @@ TEST(PngWriter, SuccessReplacesTheTargetWithACompleteFile)
     TempDir dir;
     const std::string target = dir.File("out.png");
     WriteFileBytes(target, Bytes(5000, 0x55));
+    fs::permissions(target, fs::perms(0604));
     const Bytes pixels = Pattern(4 * 4 * 3);
     const PPixmap p = MakePixmap(4, 4, FMT_RGB888, pixels);
 
@@ -312,7 +313,7 @@ TEST(PngWriter, SuccessReplacesTheTargetWithACompleteFile)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(status.st_mode & 0777, 0604u) << "the old file's mode, whatever the umask";
     EXPECT_EQ(currentPNGStream, nullptr);
 }
 
@@ -385,16 +386,23 @@ TEST(PngWriter, FailingDiskKeepsTheOldFileAndLeavesNoTemporary)
     rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The platform's buffer decides whether the failure shows while the
+    // bytes go out (the stream's exception) or when they are pushed to the
+    // disk at the end (0, with the system's reason).
     bool raised = false;
+    int result = -1;
     try {
-        SavePixmapPNG(p, target, 0);
+        result = SavePixmapPNG(p, target, 0);
     } catch (const TStreamWriteException &) {
         raised = true;
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(raised);
+    if (!raised) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(LastSaveFailure(), u"File too large");
+    }
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
     EXPECT_EQ(currentPNGStream, nullptr);
