@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codecs/ReaderLimits.h"
@@ -52,7 +53,20 @@ struct BmpLayout {
     int format = FMT_BGR888;
 };
 
-bool ReadHeader(TStream &stream, BmpHeader &h)
+// Information header sizes of the OS/2 bitmaps: a BMP, but laid out differently.
+bool IsOS2InfoSize(int32_t size) { return size == 12 || size == 16 || size == 64; }
+
+// Windows 3 and its descendants.
+bool IsWindowsInfoSize(int32_t size)
+{
+    static constexpr int32_t INFO_SIZES[] = {40, 52, 56, 108, 124};
+    return std::find(std::begin(INFO_SIZES), std::end(INFO_SIZES), size) != std::end(INFO_SIZES);
+}
+
+// Reads the file header and the size of the information header: whether the
+// data is a BMP at all. "BM" alone is too weak a sign; a known header size
+// with it is not.
+bool ReadSignature(TStream &stream, BmpHeader &h)
 {
     char signature[2];
     stream.ReadBytes(signature, 2);
@@ -62,6 +76,12 @@ bool ReadHeader(TStream &stream, BmpHeader &h)
     stream.ReadInt(); // reserved
     h.dataOffset = static_cast<uint32_t>(stream.ReadInt());
     h.infoSize = stream.ReadInt();
+    return IsWindowsInfoSize(h.infoSize) || IsOS2InfoSize(h.infoSize);
+}
+
+// The rest of the first 40 bytes of a Windows information header.
+void ReadInfoFields(TStream &stream, BmpHeader &h)
+{
     h.width = stream.ReadInt();
     h.height = stream.ReadInt();
     stream.ReadShort(); // planes
@@ -72,29 +92,48 @@ bool ReadHeader(TStream &stream, BmpHeader &h)
     stream.ReadInt(); // vertical resolution
     h.coloursUsed = stream.ReadInt();
     stream.ReadInt(); // important colours
-    return true;
 }
 
 bool IsPaletted(int bitsPerPixel) { return bitsPerPixel <= 8; }
 
-bool CheckHeader(const BmpHeader &h)
+const char *CompressionName(int32_t compression)
 {
-    // Windows 3 and its descendants; the OS/2 headers lay out their fields differently.
-    static constexpr int32_t INFO_SIZES[] = {40, 52, 56, 108, 124};
+    switch (compression) {
+    case 1: return "RLE8";
+    case 2: return "RLE4";
+    case 3: return "bit fields";
+    case 4: return "JPEG";
+    case 5: return "PNG";
+    case 6: return "alpha bit fields";
+    case 11: return "CMYK";
+    case 12: return "CMYK RLE8";
+    case 13: return "CMYK RLE4";
+    default: return nullptr;
+    }
+}
+
+// Why the header is refused, or empty when it is accepted.
+std::string CheckHeader(const BmpHeader &h)
+{
     static constexpr int DEPTHS[] = {1, 4, 8, 24, 32};
-    if (std::find(std::begin(INFO_SIZES), std::end(INFO_SIZES), h.infoSize) == std::end(INFO_SIZES))
-        return false;
+    // Compression first: a JPEG or PNG inside a BMP gives 0 bits per pixel.
+    if (h.compression != COMPRESSION_NONE && h.compression != COMPRESSION_BITFIELDS) {
+        const char *name = CompressionName(h.compression);
+        const std::string named = name ? std::string(" (") + name + ")" : "";
+        return "BMP compression " + std::to_string(h.compression) + named + " is not supported";
+    }
     if (std::find(std::begin(DEPTHS), std::end(DEPTHS), h.bitsPerPixel) == std::end(DEPTHS))
-        return false;
+        return "BMP with " + std::to_string(h.bitsPerPixel) + " bits per pixel is not supported";
+    if (h.width < 0)
+        return "BMP width " + std::to_string(h.width) + " is not valid";
     // A negative height only says the rows are stored top-down; INT_MIN has no positive twin.
-    if (h.width < 0 || h.height == INT_MIN)
-        return false;
-    const bool bitFields32 = h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel == 32;
-    if (h.compression != COMPRESSION_NONE && !bitFields32)
-        return false;
+    if (h.height == INT_MIN)
+        return "BMP height " + std::to_string(h.height) + " is not valid";
+    if (h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel != 32)
+        return "BMP bit fields with " + std::to_string(h.bitsPerPixel) + " bits per pixel are not supported";
     if (IsPaletted(h.bitsPerPixel) && h.coloursUsed < 0)
-        return false;
-    return true;
+        return "BMP colour count " + std::to_string(h.coloursUsed) + " is not valid";
+    return {};
 }
 
 // Reads the rest of the information header, and the masks of bit fields,
@@ -125,7 +164,13 @@ bool CheckMasks(const BmpHeader &h)
            (h.masks[3] == ALPHA_MASK || h.masks[3] == 0);
 }
 
-bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, BmpLayout &l)
+std::string SizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Why the layout cannot be, or empty when it can.
+std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, BmpLayout &l)
 {
     l.topDown = h.height < 0;
     l.rows = l.topDown ? -h.height : h.height;
@@ -135,18 +180,51 @@ bool ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, B
         l.paletteEntries = h.coloursUsed != 0 ? h.coloursUsed : int64_t{1} << h.bitsPerPixel;
     l.paletteEnd = AddCount(headerEnd, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
     if (l.paletteEnd < 0)
-        return false;
+        return "BMP colour count " + std::to_string(h.coloursUsed) + " is too large";
+    if (h.dataOffset > MAX_BYTE_COUNT)
+        return "BMP pixel data offset " + std::to_string(h.dataOffset) + " is too large";
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
-    if (l.rowsStart > MAX_BYTE_COUNT)
-        return false; // the gap before the rows is skipped in one transfer
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
     l.fileEnd = AddCount(l.rowsStart, CountBlockBytes(l.rowBytes, l.rows), MAX_BLOCK_BYTES);
 
     int64_t pixmapBytes =
         CountBlockBytes(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
-    return l.fileEnd >= 0 && pixmapBytes >= 0 && expandedRowBytes >= 0;
+    if (l.fileEnd < 0 || pixmapBytes < 0 || expandedRowBytes < 0)
+        return "BMP image of " + SizeText(h.width, l.rows) + " pixels is too large";
+    return {};
+}
+
+// Reads and checks everything before the palette; false, with the reason
+// recorded once the data is known to be a BMP, when the file is refused.
+// Sets recognised as soon as it is.
+bool ReadLayout(TStream &stream, BmpHeader &h, BmpLayout &l, int64_t &headerEnd, bool &recognised)
+{
+    if (!ReadSignature(stream, h))
+        return false;
+    recognised = true;
+    if (IsOS2InfoSize(h.infoSize)) {
+        RecordLoadRefusal("BMP with a " + std::to_string(h.infoSize) +
+                          "-byte OS/2 information header is not supported");
+        return false;
+    }
+    ReadInfoFields(stream, h);
+    std::string refusal = CheckHeader(h);
+    if (refusal.empty()) {
+        headerEnd = ReadHeaderTail(stream, h);
+        if (!CheckMasks(h))
+            refusal = "BMP bit fields other than blue, green, red and alpha bytes are not supported";
+        else
+            refusal = ComputeLayout(h, headerEnd, PixmapLimitFor(stream), l);
+    }
+    if (refusal.empty() && !StreamCanHold(stream, l.fileEnd - headerEnd))
+        refusal = ShortfallText("BMP", "pixel data", l.fileEnd - headerEnd, StreamBytesLeft(stream));
+    if (!refusal.empty()) {
+        RecordLoadRefusal(refusal);
+        return false;
+    }
+    return true;
 }
 
 // Palette entries past what the file supplies stay black; entries past what
@@ -178,26 +256,25 @@ void ExpandIndices(const uint8_t *row, int bitsPerPixel, int width, const std::v
 
 } // namespace
 
-PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
+namespace {
+
+PPixmap Decode(TStream &stream, bool &recognised)
 {
     BmpHeader header;
-    if (!ReadHeader(*stream, header) || !CheckHeader(header))
-        return nullptr;
-    const int64_t headerEnd = ReadHeaderTail(*stream, header);
     BmpLayout layout;
-    if (!CheckMasks(header) || !ComputeLayout(header, headerEnd, PixmapLimitFor(*stream), layout))
-        return nullptr;
-    if (!StreamCanHold(*stream, layout.fileEnd - headerEnd))
+    int64_t headerEnd = 0;
+    if (!ReadLayout(stream, header, layout, headerEnd, recognised))
         return nullptr;
 
     const int width = header.width;
     const int bits = header.bitsPerPixel;
+    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
     PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, PIXMAP_ROW_ALIGN);
 
     std::vector<uint8_t> table;
     if (IsPaletted(bits))
-        ReadPalette(*stream, header, layout, table);
-    stream->SkipBytes(static_cast<int>(layout.rowsStart - layout.paletteEnd));
+        ReadPalette(stream, header, layout, table);
+    stream.SkipBytes(static_cast<int>(layout.rowsStart - layout.paletteEnd));
 
     // A zero width stores no bytes per row: nothing to read, however many rows.
     if (layout.rowBytes == 0 || layout.rows == 0)
@@ -208,7 +285,7 @@ PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
     bool anyAlpha = false;
     for (int i = 0; i < layout.rows; ++i) {
         const int y = layout.topDown ? i : layout.rows - 1 - i;
-        stream->ReadBytes(row.data(), static_cast<int>(layout.rowBytes));
+        stream.ReadBytes(row.data(), static_cast<int>(layout.rowBytes));
         uint8_t *dst = pixmap->PixelPtr(0, y);
         if (IsPaletted(bits)) {
             ExpandIndices(row.data(), bits, width, table, entries.data());
@@ -224,6 +301,33 @@ PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
     if (bits == 32 && !anyAlpha)
         MakeOpaque(*pixmap);
     return pixmap;
+}
+
+} // namespace
+
+PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
+{
+    bool recognised = false;
+    try {
+        return Decode(*stream, recognised);
+    } catch (const TStreamReadException &) {
+        if (recognised)
+            RecordLoadRefusal("BMP data ends early");
+        throw;
+    }
+}
+
+int TPixmapLoaderBMP::ProbeSize(const PStream &stream, int *width, int *height)
+{
+    BmpHeader header;
+    BmpLayout layout;
+    int64_t headerEnd = 0;
+    bool recognised = false;
+    if (!ReadLayout(*stream, header, layout, headerEnd, recognised))
+        return 0;
+    *width = header.width;
+    *height = layout.rows;
+    return 1;
 }
 
 void InitBMPCodec()

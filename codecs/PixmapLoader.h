@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "pixmap/Pixmap.h"
 #include "stream/OpenStream.h"
@@ -11,6 +12,11 @@
 class TPixmapLoader : public TObject {
 public:
     virtual PPixmap LoadPixmap(const PStream &stream);
+    // The size LoadPixmap would give, from the header alone: 1 with *width
+    // and *height set when the data is this reader's format and its header
+    // passes the checks made before any pixel is read; 0 otherwise. Reads no
+    // pixel data. The base class cannot tell.
+    virtual int ProbeSize(const PStream &stream, int *width, int *height);
 
     std::shared_ptr<TPixmapLoader> _succ;
 };
@@ -36,11 +42,21 @@ void RegisterPixmapLoaderOnce()
 // closes it. Null when nothing opened or every loader refused.
 PPixmap LoadPixmap(const TSource &source);
 
+// The size of the image in the source, asked of the loaders in the same
+// order and from the same start position as LoadPixmap, without decoding
+// it: 1 with *width and *height set, or 0 when no loader can tell (the load
+// may still succeed or fail). Leaves LastLoadRefusal as it was.
+int ProbePixmapSize(const TSource &source, int *width, int *height);
+
 // Why the last LoadPixmap came back null: the reason of the reader that
 // recognised the data as its own and then refused it; empty when no reader
 // recognised it (or the load succeeded). Cleared at the start of each load.
 // The library never prints it; the program may.
 TString LastLoadRefusal();
+// Empties the record, for callers that hand data to a reader directly.
+void ClearLoadRefusal();
 // For readers: records why data in this reader's format is refused. The
-// first record of a load stands.
+// first record of a load stands. A reader records only once it is sure the
+// data is its format; a short English sentence without a final full stop.
 void RecordLoadRefusal(const TString &reason);
+void RecordLoadRefusal(std::string_view reason);

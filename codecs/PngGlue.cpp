@@ -3,6 +3,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 
 PStream currentPNGStream;
 
@@ -24,10 +25,16 @@ void Park(png_structp png) noexcept
 // ReadBytes and WriteBytes take int counts; libpng's are size_t.
 constexpr png_size_t kMaxPiece = INT_MAX;
 
+long long bytesAllocated = 0;
+
 } // namespace
 
-void PNGErrorHandler(png_structp png, png_const_charp)
+void PNGErrorHandler(png_structp png, png_const_charp message)
 {
+    if (TPNGContext *context = ContextOf(png)) {
+        std::strncpy(context->errorMessage, message ? message : "", sizeof context->errorMessage - 1);
+        context->errorMessage[sizeof context->errorMessage - 1] = 0;
+    }
     png_longjmp(png, 1);
 }
 
@@ -40,7 +47,13 @@ png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept
         context->allocationRefused = true;
         return nullptr; // libpng treats it as memory it cannot have
     }
+    bytesAllocated += static_cast<long long>(size);
     return std::malloc(size);
+}
+
+long long PNGBytesAllocated()
+{
+    return bytesAllocated;
 }
 
 void PNGFree(png_structp, png_voidp block) noexcept
@@ -68,7 +81,15 @@ void GuardCallback(png_structp png, Body body) noexcept
 void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
 {
     GuardCallback(png, [&] {
-        if (!currentPNGStream)
+        if (TPNGContext *context = ContextOf(png); context && context->replayLeft > 0) {
+            const png_size_t piece = length < context->replayLeft ? length : context->replayLeft;
+            std::memcpy(data, context->replay, piece);
+            context->replay += piece;
+            context->replayLeft -= piece;
+            data += piece;
+            length -= piece;
+        }
+        if (length > 0 && !currentPNGStream)
             throw TStreamReadException();
         while (length > 0) {
             const png_size_t piece = length < kMaxPiece ? length : kMaxPiece;

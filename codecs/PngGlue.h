@@ -22,6 +22,13 @@ struct TPNGContext {
     // libpng asked for more than the limit: a chunk longer than the rest of
     // the stream, which can only end in a short read.
     bool allocationRefused = false;
+    // Bytes the reader already took from the stream that libpng must still
+    // be given: its read callback serves them before the stream's own.
+    const png_byte *replay = nullptr;
+    png_size_t replayLeft = 0;
+    // libpng's text for the fatal error that ended the last step, cut to fit;
+    // empty when none. A plain array: the error path leaves by longjmp.
+    char errorMessage[128] = {};
 };
 
 // Fatal libpng errors ("PNG ERROR") jump back to the recovery point of the
@@ -34,8 +41,13 @@ void PNGWarningHandler(png_structp png, png_const_charp message);
 png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept;
 void PNGFree(png_structp png, png_voidp block) noexcept;
 
-// libpng's data callbacks, working on currentPNGStream. A stream exception is
-// parked in the operation's TPNGContext and turned into a libpng error.
+// The bytes PNGMalloc has handed out so far in this process, so a test can
+// bound the memory a hostile file made libpng take.
+long long PNGBytesAllocated();
+
+// libpng's data callbacks, working on currentPNGStream (after the context's
+// replay bytes, for reading). A stream exception is parked in the
+// operation's TPNGContext and turned into a libpng error.
 void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept;
 void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept;
 void StreamFlushPNG(png_structp png) noexcept;

@@ -1,7 +1,12 @@
 #include "codecs/PngReader.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/PngGlue.h"
@@ -61,6 +66,84 @@ struct TStoredHeader {
     int hasTRNS;
 };
 
+constexpr int kSignatureBytes = 8;
+// The IHDR chunk that must come first: length, type, 13 bytes, CRC.
+constexpr int kIhdrChunkBytes = 25;
+
+png_uint_32 BigEndian32(const png_byte *p)
+{
+    return png_uint_32(p[0]) << 24 | png_uint_32(p[1]) << 16 | png_uint_32(p[2]) << 8 | p[3];
+}
+
+// Channels of a stored colour type; 0 for a type PNG does not define.
+int ChannelsOf(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
+    }
+}
+
+bool IsValidDepth(int colorType, int depth)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case PNG_COLOR_TYPE_PALETTE: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    default: return depth == 8 || depth == 16;
+    }
+}
+
+// Reads the IHDR chunk that follows the signature, as libpng would judge
+// it; why it is refused, or empty when it is sound.
+std::string ParseIhdr(const png_byte chunk[kIhdrChunkBytes], TStoredHeader &h)
+{
+    if (BigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0)
+        return "PNG does not start with its IHDR chunk";
+    if (crc32(0, chunk + 4, 4 + 13) != BigEndian32(chunk + 21))
+        return "PNG IHDR chunk is damaged (CRC mismatch)";
+    h.width = BigEndian32(chunk + 8);
+    h.height = BigEndian32(chunk + 12);
+    h.bitDepth = chunk[16];
+    h.colorType = chunk[17];
+    h.channels = ChannelsOf(h.colorType);
+    const std::pair<const char *, png_uint_32> sides[] = {{"width", h.width}, {"height", h.height}};
+    for (const auto &[name, side] : sides) {
+        const std::string text = std::string("PNG ") + name + " " + std::to_string(side);
+        if (side == 0)
+            return text + " is not valid";
+        if (side > kMaxSide)
+            return text + " is beyond " + std::to_string(kMaxSide);
+    }
+    if (h.channels == 0)
+        return "PNG colour type " + std::to_string(h.colorType) + " is not valid";
+    if (!IsValidDepth(h.colorType, h.bitDepth))
+        return "PNG bit depth " + std::to_string(h.bitDepth) + " with colour type " +
+               std::to_string(h.colorType) + " is not valid";
+    if (chunk[18] != 0)
+        return "PNG compression method " + std::to_string(chunk[18]) + " is not valid";
+    if (chunk[19] != 0)
+        return "PNG filter method " + std::to_string(chunk[19]) + " is not valid";
+    if (chunk[20] > 1)
+        return "PNG interlace method " + std::to_string(chunk[20]) + " is not valid";
+    return {};
+}
+
+// The reason for a step that libpng ended with an error.
+std::string LibpngRefusal(const TPNGContext &context)
+{
+    const std::string message = context.errorMessage;
+    // "Not enough image data", "Too much image data": rows and IDAT disagree.
+    if (message.find("image data") != std::string::npos)
+        return "PNG image data does not match its size";
+    if (message.empty())
+        return "PNG data is not valid";
+    return "PNG data is not valid (" + message + ")";
+}
+
 // The rows as libpng will deliver them after the transforms.
 struct TDeliveredLayout {
     int bitDepth;
@@ -74,9 +157,13 @@ struct TDeliveredLayout {
 void ReadHeaderStep(png_structp png, png_infop info, void *arg)
 {
     auto *header = static_cast<TStoredHeader *>(arg);
-    png_set_sig_bytes(png, 8);
+    png_set_sig_bytes(png, kSignatureBytes);
     png_set_read_fn(png, nullptr, StreamReadPNG);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND can change a pixel here: every
+    // other chunk, known or not, is passed over without being inflated or
+    // kept, and a bad CRC on one costs nothing but a dropped warning.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
@@ -119,10 +206,9 @@ void ReadImageStep(png_structp png, png_infop info, void *arg)
 bool PlausibleForStream(const TStoredHeader &header, const PStream &stream)
 {
     const int64_t size = stream->Size();
-    const int64_t pos = stream->Pos();
-    if (size <= 0 || pos == -1)
+    const int64_t left = StreamBytesLeft(*stream);
+    if (size <= 0 || left == -1)
         return true;
-    const int64_t left = size - pos;
     const int64_t bitsPerPixel = int64_t(header.bitDepth) * header.channels;
     const int64_t rowBytes = (int64_t(header.width) * bitsPerPixel + 7) / 8;
     const int64_t stored = int64_t(header.height) * rowBytes;
@@ -154,49 +240,62 @@ bool Run(const TPNGReadStructs &structs, const TPNGContext &context, TPNGStep st
     return finished != 0;
 }
 
-} // namespace
-
-PPixmap LoadPixmapPNG(const TSource &source)
+std::string SizeText(const TStoredHeader &header)
 {
-    PStream stream = ReadStream(source);
-    if (!stream)
-        return nullptr;
-    TPNGStreamSlot slot(stream);
+    return std::to_string(header.width) + " x " + std::to_string(header.height);
+}
 
-    png_byte signature[8];
-    stream->ReadBytes(signature, 8);
-    if (png_sig_cmp(signature, 0, 8) != 0)
+// Everything after the signature. A refusal is recorded as it happens.
+PPixmap Decode(const PStream &stream)
+{
+    png_byte ihdr[kIhdrChunkBytes];
+    stream->ReadBytes(ihdr, kIhdrChunkBytes);
+    TStoredHeader header{};
+    if (std::string refusal = ParseIhdr(ihdr, header); !refusal.empty()) {
+        RecordLoadRefusal(refusal);
         return nullptr;
+    }
 
     TPNGContext context;
     context.allocationLimit = AllocationLimit(stream);
+    context.replay = ihdr;
+    context.replayLeft = kIhdrChunkBytes;
     TPNGReadStructs structs(&context);
-    if (!structs.png || !structs.info)
+    if (!structs.png || !structs.info) {
+        RecordLoadRefusal("PNG reader could not be set up (no memory)");
         return nullptr;
+    }
 
-    TStoredHeader header{};
-    if (!Run(structs, context, ReadHeaderStep, &header))
+    if (!Run(structs, context, ReadHeaderStep, &header)) {
+        RecordLoadRefusal(LibpngRefusal(context));
         return nullptr;
+    }
     // Refuse a tiny file that promises a huge image before libpng sets up
     // anything of that size.
-    if (!PlausibleForStream(header, stream))
+    if (!PlausibleForStream(header, stream)) {
+        RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels cannot come from the " +
+                          ByteCountText(StreamBytesLeft(*stream)) + " left in the file");
         return nullptr;
+    }
 
     TDeliveredLayout layout{};
-    if (!Run(structs, context, SetTransformsStep, &layout))
+    if (!Run(structs, context, SetTransformsStep, &layout)) {
+        RecordLoadRefusal(LibpngRefusal(context));
         return nullptr;
+    }
     const int format = FormatFor(layout);
-    if (format == FMT_NONE)
-        return nullptr;
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
-    const int64_t rowBytes = int64_t(width) * BytesPerPixel(format);
-    if (int64_t(layout.rowBytes) != rowBytes)
+    if (format == FMT_NONE || int64_t(layout.rowBytes) != int64_t(width) * BytesPerPixel(format)) {
+        RecordLoadRefusal("PNG pixel layout is not supported");
         return nullptr;
+    }
     // Refuse what no pixmap can hold before asking for it.
     const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
-    if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0)
+    if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0) {
+        RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels is too large");
         return nullptr;
+    }
 
     // A plausible image that memory cannot hold ends the run: it is no
     // refusal of the file, and no other reader would do better.
@@ -206,14 +305,56 @@ PPixmap LoadPixmapPNG(const TSource &source)
     for (int y = 0; y < height; ++y)
         rows[y] = result->PixelPtr(0, y);
 
-    if (!Run(structs, context, ReadImageStep, rows.data()))
+    if (!Run(structs, context, ReadImageStep, rows.data())) {
+        RecordLoadRefusal(LibpngRefusal(context));
         return nullptr;
+    }
     return result;
+}
+
+bool ReadSignature(TStream &stream)
+{
+    png_byte signature[kSignatureBytes];
+    stream.ReadBytes(signature, kSignatureBytes);
+    return png_sig_cmp(signature, 0, kSignatureBytes) == 0;
+}
+
+} // namespace
+
+PPixmap LoadPixmapPNG(const TSource &source)
+{
+    PStream stream = ReadStream(source);
+    if (!stream)
+        return nullptr;
+    TPNGStreamSlot slot(stream);
+
+    if (!ReadSignature(*stream))
+        return nullptr;
+    try {
+        return Decode(stream);
+    } catch (const TStreamReadException &) {
+        RecordLoadRefusal("PNG data ends early");
+        throw;
+    }
 }
 
 PPixmap TPixmapLoaderPNG::LoadPixmap(const PStream &stream)
 {
     return LoadPixmapPNG(stream);
+}
+
+int TPixmapLoaderPNG::ProbeSize(const PStream &stream, int *width, int *height)
+{
+    if (!ReadSignature(*stream))
+        return 0;
+    png_byte ihdr[kIhdrChunkBytes];
+    stream->ReadBytes(ihdr, kIhdrChunkBytes);
+    TStoredHeader header{};
+    if (!ParseIhdr(ihdr, header).empty() || !PlausibleForStream(header, stream))
+        return 0;
+    *width = static_cast<int>(header.width);
+    *height = static_cast<int>(header.height);
+    return 1;
 }
 
 void InitPNGCodec()

@@ -4,12 +4,14 @@
 
 // Decodes one PNG from a path or an open stream; null when the source cannot
 // be opened, is not a PNG, or libpng refuses it. A stream exception raised
-// while reading leaves unchanged.
+// while reading leaves unchanged. Only IHDR, PLTE, tRNS, IDAT and IEND are
+// decoded; every other chunk is skipped, never inflated or kept.
 PPixmap LoadPixmapPNG(const TSource &source);
 
 class TPixmapLoaderPNG : public TPixmapLoader {
 public:
     PPixmap LoadPixmap(const PStream &stream) override;
+    int ProbeSize(const PStream &stream, int *width, int *height) override;
 };
 
 // Registers the one PNG loader; later calls do nothing.

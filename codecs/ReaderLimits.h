@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "stream/Stream.h"
 
@@ -68,14 +69,49 @@ inline int64_t PixmapLimitFor(TStream &stream)
     return stream.Pos() == -1 ? MAX_BYTE_COUNT : MAX_BLOCK_BYTES;
 }
 
+// The bytes still unread, or -1 when the stream cannot tell its position.
+inline int64_t StreamBytesLeft(TStream &stream)
+{
+    const int64_t pos = stream.Pos();
+    if (pos == -1)
+        return -1;
+    const int64_t left = stream.Size() - pos;
+    return left < 0 ? 0 : left;
+}
+
 // Whether the bytes still unread can hold count more. A stream that cannot
 // tell its position cannot tell either, and gets the benefit of the doubt.
 inline bool StreamCanHold(TStream &stream, int64_t count)
 {
     if (count < 0)
         return false;
-    const int64_t pos = stream.Pos();
-    if (pos == -1)
-        return true;
-    return count <= stream.Size() - pos;
+    const int64_t left = StreamBytesLeft(stream);
+    return left == -1 || count <= left;
+}
+
+// A byte count for people: "812 bytes", "40 KB", "12 MB" (units of 1024,
+// rounded to the nearest).
+inline std::string ByteCountText(int64_t bytes)
+{
+    if (bytes < 10 * 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < int64_t(1) << 20)
+        return std::to_string((bytes + 512) >> 10) + " KB";
+    if (bytes < int64_t(10) << 30)
+        return std::to_string((bytes + (1 << 19)) >> 20) + " MB";
+    return std::to_string((bytes + (1 << 29)) >> 30) + " GB";
+}
+
+// "<format> needs [at least ]<needed> of <what> but the file holds <held>";
+// exact byte counts when the rounded ones would read alike.
+inline std::string ShortfallText(const char *format, const char *what, int64_t needed, int64_t held,
+                                 bool atLeast = false)
+{
+    std::string need = ByteCountText(needed), have = ByteCountText(held);
+    if (need == have) {
+        need = std::to_string(needed) + " bytes";
+        have = std::to_string(held) + " bytes";
+    }
+    return std::string(format) + " needs " + (atLeast ? "at least " : "") + need + " of " + what +
+           " but the file holds " + have;
 }

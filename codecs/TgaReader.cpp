@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/ReaderLimits.h"
@@ -39,17 +41,49 @@ void ReadHeader(TStream &stream, tgahdr &h)
     h.attbits = static_cast<uint8_t>(stream.ReadByte());
 }
 
-// With no signature to go by, a plausible header is all that tells a TGA file.
-bool CheckHeader(const tgahdr &h)
+bool IsColourMapped(int imgtype) { return imgtype == 1 || imgtype == 9; }
+bool IsGrey(int imgtype) { return imgtype == 3 || imgtype == 11; }
+bool IsEntrySize(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+
+// With no signature to go by, a TGA file is told by a header whose every
+// field holds a value the format defines, decodable or not. Only such a file
+// is given a reason when it is refused: anything else may be another format.
+bool LooksLikeTga(const tgahdr &h)
 {
+    const bool knownType = IsColourMapped(h.imgtype) || IsGrey(h.imgtype) || h.imgtype == TYPE_TRUE_COLOUR ||
+                           h.imgtype == TYPE_TRUE_COLOUR_RLE;
+    if (h.colourmaptype > 1 || !knownType)
+        return false;
+    // Some writers give 8-bit entries to grey palettes.
+    if (h.colourmaptype == 1 && h.cosize != 8 && !IsEntrySize(h.cosize))
+        return false;
+    if (h.psize != 8 && !IsEntrySize(h.psize))
+        return false;
+    return (h.attbits & 0xC0) == 0; // the two top bits were never given a meaning beyond 0
+}
+
+// Why the header is refused, or empty when it is decodable.
+std::string CheckHeader(const tgahdr &h)
+{
+    if (IsColourMapped(h.imgtype))
+        return "TGA colour-mapped images are not supported";
     if (h.colourmaptype != 0)
-        return false;
+        return "TGA images that carry a colour map are not supported";
+    if (IsGrey(h.imgtype))
+        return "TGA grey-scale images are not supported";
     if (h.imgtype != TYPE_TRUE_COLOUR && h.imgtype != TYPE_TRUE_COLOUR_RLE)
-        return false;
-    if (h.psize != 15 && h.psize != 16 && h.psize != 24 && h.psize != 32)
-        return false;
-    return h.width >= TGA_MIN_SIDE && h.width <= TGA_MAX_SIDE && h.height >= TGA_MIN_SIDE &&
-           h.height <= TGA_MAX_SIDE;
+        return "TGA image type " + std::to_string(h.imgtype) + " is not supported";
+    if (!IsEntrySize(h.psize))
+        return "TGA with " + std::to_string(h.psize) + " bits per pixel is not supported";
+    const std::pair<const char *, int> sides[] = {{"width", h.width}, {"height", h.height}};
+    for (const auto &[name, side] : sides) {
+        const std::string text = std::string("TGA ") + name + " " + std::to_string(side);
+        if (side < TGA_MIN_SIDE)
+            return text + " is not valid";
+        if (side > TGA_MAX_SIDE)
+            return text + " is beyond " + std::to_string(TGA_MAX_SIDE);
+    }
+    return {};
 }
 
 struct TgaLayout {
@@ -154,22 +188,44 @@ private:
     uint8_t _runPixel[4] = {}; // decoded, blue-green-red-alpha
 };
 
-} // namespace
+// Reads and checks the header; false, with the reason recorded once the
+// data looks like a TGA file, when it is refused. Sets recognised when the
+// file is taken for a TGA file.
+bool ReadLayout(TStream &stream, tgahdr &h, TgaLayout &l, bool &recognised)
+{
+    ReadHeader(stream, h);
+    const std::string refusal = CheckHeader(h);
+    recognised = refusal.empty() || LooksLikeTga(h);
+    if (!refusal.empty()) {
+        if (recognised)
+            RecordLoadRefusal(refusal);
+        return false;
+    }
+    if (!ComputeLayout(h, l)) {
+        RecordLoadRefusal("TGA image is too large");
+        return false;
+    }
+    if (!StreamCanHold(stream, l.leastDataBytes)) {
+        const bool rle = h.imgtype == TYPE_TRUE_COLOUR_RLE;
+        RecordLoadRefusal(ShortfallText("TGA", rle ? "run-length data" : "image data", l.leastDataBytes,
+                                        StreamBytesLeft(stream), rle));
+        return false;
+    }
+    return true;
+}
 
-PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
+PPixmap Decode(TStream &stream, bool &recognised)
 {
     tgahdr header{};
-    ReadHeader(*stream, header);
-    if (!CheckHeader(header))
-        return nullptr;
     TgaLayout layout;
-    if (!ComputeLayout(header, layout) || !StreamCanHold(*stream, layout.leastDataBytes))
+    if (!ReadLayout(stream, header, layout, recognised))
         return nullptr;
 
     const int width = header.width;
     const int height = header.height;
+    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
     PPixmap pixmap = TPixmap::Create(width, height, layout.format, PIXMAP_ROW_ALIGN);
-    stream->SkipBytes(header.idlen);
+    stream.SkipBytes(header.idlen);
 
     const bool topFirst = (header.attbits & TOP_FIRST_BIT) != 0;
     const bool rightToLeft = (header.attbits & RIGHT_TO_LEFT_BIT) != 0;
@@ -178,11 +234,11 @@ PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
 
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * layout.pixelBytes);
-    TRleDecoder rle(*stream, header.psize, layout.pixelBytes);
+    TRleDecoder rle(stream, header.psize, layout.pixelBytes);
     bool anyAlpha = false;
     for (int i = 0; i < height; ++i) {
         if (header.imgtype == TYPE_TRUE_COLOUR) {
-            stream->ReadBytes(bytes.data(), static_cast<int>(bytes.size()));
+            stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size()));
             DecodePixels(bytes.data(), header.psize, width, row.data(), startX, step);
         } else {
             rle.DecodeRow(row.data(), width, startX, step, bytes.data());
@@ -195,6 +251,32 @@ PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
     if (layout.format == FMT_RGBA8888 && !anyAlpha)
         MakeOpaque(*pixmap);
     return pixmap;
+}
+
+} // namespace
+
+PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
+{
+    bool recognised = false;
+    try {
+        return Decode(*stream, recognised);
+    } catch (const TStreamReadException &) {
+        if (recognised)
+            RecordLoadRefusal("TGA data ends early");
+        throw;
+    }
+}
+
+int TPixmapLoaderTGA::ProbeSize(const PStream &stream, int *width, int *height)
+{
+    tgahdr header{};
+    TgaLayout layout;
+    bool recognised = false;
+    if (!ReadLayout(*stream, header, layout, recognised))
+        return 0;
+    *width = header.width;
+    *height = header.height;
+    return 1;
 }
 
 void InitTGACodec()

@@ -25,6 +25,7 @@ struct tgahdr {
 class TPixmapLoaderTGA : public TPixmapLoader {
 public:
     PPixmap LoadPixmap(const PStream &stream) override;
+    int ProbeSize(const PStream &stream, int *width, int *height) override;
 };
 
 // Registers the one TGA loader; later calls do nothing.

@@ -1,15 +1,16 @@
-// Any bytes through the whole conversion: the reader chain, the strip of a
-// 3:4 image, and the PNG writer. The last input byte picks the shrink factor
-// in its low seven bits and, in its top bit, whether the bytes are read from
-// memory or from a file through the program's own file stream. The strip is
+// Any bytes through the whole conversion: the header probe, the reader
+// chain, the strip of a 3:4 image, and the PNG writer. The last input byte
+// picks the shrink factor in its low seven bits and, in its top bit, whether
+// the bytes are read from memory or from a file through the program's own
+// file stream. The probe must tell the size of every image that loads; a
+// refusal reason must name a format whose start the bytes have. The strip is
 // written to memory and must read back pixel for pixel.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
@@ -31,11 +32,17 @@ class TScratchFile {
 public:
     TScratchFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cubestrip-fuzz-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        FuzzCheck(fd != -1);
-        close(fd);
-        _path = pattern;
+        // A name nobody else has, created exclusively ("x"), on any platform.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && _path.empty(); ++attempt) {
+            const std::string name = "cubestrip-fuzz-" + std::to_string(random()) + std::to_string(random());
+            const std::string path = (std::filesystem::temp_directory_path() / name).string();
+            if (FILE *file = std::fopen(path.c_str(), "wbx")) {
+                std::fclose(file);
+                _path = path;
+            }
+        }
+        FuzzCheck(!_path.empty());
     }
     ~TScratchFile() { std::remove(_path.c_str()); }
     TScratchFile(const TScratchFile &) = delete;
@@ -62,6 +69,25 @@ PPixmap Load(const uint8_t *data, size_t size, bool fromFile)
     return LoadPixmap(TSource(file.Fill(data, size)));
 }
 
+bool StartsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A reader records a reason only for data that begins the way its format does.
+void CheckRefusal(const uint8_t *data, size_t size)
+{
+    const std::string reason = Utf8FromString(LastLoadRefusal());
+    if (reason.empty())
+        return;
+    static const uint8_t kPngSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (StartsWith(reason, "PNG "))
+        FuzzCheck(size >= 8 && std::memcmp(data, kPngSignature, 8) == 0);
+    else if (StartsWith(reason, "BMP "))
+        FuzzCheck(size >= 18 && data[0] == 'B' && data[1] == 'M');
+    else if (StartsWith(reason, "TGA "))
+        FuzzCheck(size >= 18 && data[1] <= 1); // no colour-map type beyond 1
+    else
+        FuzzCheck(false);
+}
+
 bool SameStrip(const TPixmap &strip, const TPixmap &back)
 {
     if (back.format != FMT_RGBA8888 || back.width != strip.width || back.height != strip.height)
@@ -80,11 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool started = (StartConverterUnits(), true);
     (void)started;
 
+    int probedWidth = -1, probedHeight = -1;
+    const int probed = ProbePixmapSize(TSource(FuzzStream(data, size)), &probedWidth, &probedHeight);
+
     const uint8_t last = size > 0 ? data[size - 1] : 0;
     PPixmap image = Load(data, size, (last & 0x80) != 0);
-    if (!image)
+    if (!image) {
+        CheckRefusal(data, size);
         return 0;
+    }
     CheckDecoded(image);
+    FuzzCheck(LastLoadRefusal().empty());
+    FuzzCheck(probed == 1 && probedWidth == image->width && probedHeight == image->height);
     const int edge = image->width / 3;
     if (edge != image->height / 4)
         return 0;

@@ -204,6 +204,17 @@ TEST_P(BmpDecode, GivesThePixelsOfTheFile)
     ExpectDecoded(Load(GetParam().file), GetParam());
 }
 
+TEST_P(BmpDecode, TheProbeTellsTheSizeWithoutAPixmap)
+{
+    TPixmapLoaderBMP loader;
+    const long long blocks = PixmapBlocksAllocated();
+    int width = -1, height = -1;
+    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 1);
+    EXPECT_EQ(width, GetParam().width);
+    EXPECT_EQ(height, GetParam().height);
+    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, BmpDecode, testing::ValuesIn(DecodeCases()),
                          CaseName());
 
@@ -230,42 +241,70 @@ std::vector<RefuseCase> RefuseCases()
         return Cat({Le32(r), Le32(g), Le32(b), Fill(16, 0)});
     };
     auto compression3 = [](BmpFields &f) { f.compression = 3; };
+    const std::string bitFieldsReason =
+        "BMP bit fields other than blue, green, red and alpha bytes are not supported";
     return {
-        {"LowerCaseSignature", Changed([](BmpFields &f) { f.signature[0] = 'b', f.signature[1] = 'm'; })},
-        {"OS2ArraySignature", Changed([](BmpFields &f) { f.signature[1] = 'A'; })},
-        {"Bits16", Changed([](BmpFields &f) { f.bits = 16; })},
-        {"Bits2", Changed([](BmpFields &f) { f.bits = 2; })},
-        {"Bits0", Changed([](BmpFields &f) { f.bits = 0; })},
-        {"Bits64", Changed([](BmpFields &f) { f.bits = 64; })},
-        {"OS2CoreHeader12", Changed([](BmpFields &f) { f.infoSize = 12; })},
-        {"OS2Header64", Changed([](BmpFields &f) { f.infoSize = 64; })},
-        {"HeaderSize66", Changed([](BmpFields &f) { f.infoSize = 66; })},
-        {"NegativeWidth", Changed([](BmpFields &f) { f.width = -2; })},
-        {"HeightIntMin", Changed([](BmpFields &f) { f.height = INT_MIN; })},
-        {"Rle8", Changed([](BmpFields &f) { f.compression = 1; }, 8, Fill(1024 + 8, 0))},
-        {"Rle4", Changed([](BmpFields &f) { f.compression = 2; }, 4, Fill(64 + 8, 0))},
-        {"Jpeg", Changed([](BmpFields &f) { f.compression = 4; })},
-        {"Png", Changed([](BmpFields &f) { f.compression = 5; })},
-        {"AlphaBitFields", Changed([](BmpFields &f) { f.compression = 6; }, 32, Fill(16 + 16, 0))},
-        {"BitFieldsOn24Bits", Changed(compression3, 24, Cat({masks, Fill(16, 0)}))},
-        {"BitFieldsOn16Bits", Changed(compression3, 16, bitFields(0xF800, 0x07E0, 0x001F))},
-        {"BitFieldsRedAndBlueSwapped", Changed(compression3, 32, bitFields(0xFF, 0xFF00, 0xFF0000))},
-        {"BitFieldsTenBitChannels", Changed(compression3, 32, bitFields(0x3FF00000, 0x000FFC00, 0x3FF))},
+        {"LowerCaseSignature", Changed([](BmpFields &f) { f.signature[0] = 'b', f.signature[1] = 'm'; }), ""},
+        {"OS2ArraySignature", Changed([](BmpFields &f) { f.signature[1] = 'A'; }), ""},
+        {"Bits16", Changed([](BmpFields &f) { f.bits = 16; }), "BMP with 16 bits per pixel is not supported"},
+        {"Bits2", Changed([](BmpFields &f) { f.bits = 2; }), "BMP with 2 bits per pixel is not supported"},
+        {"Bits0", Changed([](BmpFields &f) { f.bits = 0; }), "BMP with 0 bits per pixel is not supported"},
+        {"Bits64", Changed([](BmpFields &f) { f.bits = 64; }), "BMP with 64 bits per pixel is not supported"},
+        {"OS2CoreHeader12", Changed([](BmpFields &f) { f.infoSize = 12; }),
+         "BMP with a 12-byte OS/2 information header is not supported"},
+        {"OS2Header64", Changed([](BmpFields &f) { f.infoSize = 64; }),
+         "BMP with a 64-byte OS/2 information header is not supported"},
+        {"HeaderSize66", Changed([](BmpFields &f) { f.infoSize = 66; }), ""},
+        {"NegativeWidth", Changed([](BmpFields &f) { f.width = -2; }), "BMP width -2 is not valid"},
+        {"HeightIntMin", Changed([](BmpFields &f) { f.height = INT_MIN; }),
+         "BMP height -2147483648 is not valid"},
+        {"Rle8", Changed([](BmpFields &f) { f.compression = 1; }, 8, Fill(1024 + 8, 0)),
+         "BMP compression 1 (RLE8) is not supported"},
+        {"Rle4", Changed([](BmpFields &f) { f.compression = 2; }, 4, Fill(64 + 8, 0)),
+         "BMP compression 2 (RLE4) is not supported"},
+        {"Jpeg", Changed([](BmpFields &f) { f.compression = 4, f.bits = 0; }),
+         "BMP compression 4 (JPEG) is not supported"},
+        {"Png", Changed([](BmpFields &f) { f.compression = 5; }), "BMP compression 5 (PNG) is not supported"},
+        {"AlphaBitFields", Changed([](BmpFields &f) { f.compression = 6; }, 32, Fill(16 + 16, 0)),
+         "BMP compression 6 (alpha bit fields) is not supported"},
+        {"UnknownCompression", Changed([](BmpFields &f) { f.compression = 77; }),
+         "BMP compression 77 is not supported"},
+        {"BitFieldsOn24Bits", Changed(compression3, 24, Cat({masks, Fill(16, 0)})),
+         "BMP bit fields with 24 bits per pixel are not supported"},
+        {"BitFieldsOn16Bits", Changed(compression3, 16, bitFields(0xF800, 0x07E0, 0x001F)),
+         "BMP with 16 bits per pixel is not supported"},
+        {"BitFieldsRedAndBlueSwapped", Changed(compression3, 32, bitFields(0xFF, 0xFF00, 0xFF0000)),
+         bitFieldsReason},
+        {"BitFieldsTenBitChannels", Changed(compression3, 32, bitFields(0x3FF00000, 0x000FFC00, 0x3FF)),
+         bitFieldsReason},
         {"BitFieldsOddAlphaMask",
          Valid([] {
              BmpFields f = BitFields(56, 0);
              f.width = f.height = 2;
              return f;
-         }(), Cat({masks, Le32(0x0000FF00), Fill(16, 0)}))},
-        {"NegativeColoursUsed", Changed([](BmpFields &f) { f.coloursUsed = -1; }, 8, Fill(1024 + 8, 0))},
-        {"HugeImageInATinyStream", Changed([](BmpFields &f) { f.width = 3000000, f.height = 2000000; })},
-        {"PixmapFitsButTheStreamDoesNot", Changed([](BmpFields &f) { f.width = 10000, f.height = 10000; })},
+         }(), Cat({masks, Le32(0x0000FF00), Fill(16, 0)})),
+         bitFieldsReason},
+        {"NegativeColoursUsed", Changed([](BmpFields &f) { f.coloursUsed = -1; }, 8, Fill(1024 + 8, 0)),
+         "BMP colour count -1 is not valid"},
+        // Counts are 64-bit: what refuses this is the file, not the arithmetic.
+        {"HugeImageInATinyStream", Changed([](BmpFields &f) { f.width = 3000000, f.height = 2000000; }),
+         "BMP needs 16764 GB of pixel data but the file holds 16 bytes"},
+        {"PixmapFitsButTheStreamDoesNot", Changed([](BmpFields &f) { f.width = 10000, f.height = 10000; }),
+         "BMP needs 286 MB of pixel data but the file holds 16 bytes"},
+        {"CutToAQuarter",
+         Changed([](BmpFields &f) { f.width = 2048, f.height = 2048; }, 24, Fill(3 << 20, 0)),
+         "BMP needs 12 MB of pixel data but the file holds 3 MB"},
         {"PaletteFarLongerThanTheFile",
-         Changed([](BmpFields &f) { f.coloursUsed = 305402420, f.dataOffset = 1062; }, 8, Fill(1024 + 8, 0))},
-        {"PaletteCutShort", Changed([](BmpFields &f) { f.coloursUsed = 256; }, 8, Fill(1000, 0))},
-        {"RowsOneByteShort", Changed([](BmpFields &) {}, 24, Fill(2 * 8 - 1, 0))},
-        {"DataOffsetPastTheEnd", Changed([](BmpFields &f) { f.dataOffset = 200; })},
-        {"DataOffsetNegativeAsSigned", Changed([](BmpFields &f) { f.dataOffset = 0xFFFFFFF0; })},
+         Changed([](BmpFields &f) { f.coloursUsed = 305402420, f.dataOffset = 1062; }, 8, Fill(1024 + 8, 0)),
+         "BMP needs 1165 MB of pixel data but the file holds 1032 bytes"},
+        {"PaletteCutShort", Changed([](BmpFields &f) { f.coloursUsed = 256; }, 8, Fill(1000, 0)),
+         "BMP needs 1032 bytes of pixel data but the file holds 1000 bytes"},
+        {"RowsOneByteShort", Changed([](BmpFields &) {}, 24, Fill(2 * 8 - 1, 0)),
+         "BMP needs 16 bytes of pixel data but the file holds 15 bytes"},
+        {"DataOffsetPastTheEnd", Changed([](BmpFields &f) { f.dataOffset = 200; }),
+         "BMP needs 162 bytes of pixel data but the file holds 16 bytes"},
+        {"DataOffsetNegativeAsSigned", Changed([](BmpFields &f) { f.dataOffset = 0xFFFFFFF0; }),
+         "BMP pixel data offset 4294967280 is too large"},
     };
 }
 
@@ -274,6 +313,20 @@ class BmpRefuse : public testing::TestWithParam<RefuseCase> {};
 TEST_P(BmpRefuse, ReturnsNullBeforeAllocating)
 {
     ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
+}
+
+TEST_P(BmpRefuse, RecordsWhyOnlyWhenTheFileIsABmp)
+{
+    EXPECT_EQ(RefusalReason([this] { return Load(GetParam().file); }), GetParam().reason);
+}
+
+TEST_P(BmpRefuse, TheProbeTellsNoSize)
+{
+    TPixmapLoaderBMP loader;
+    int width = -1, height = -1;
+    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 0);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpRefuse, testing::ValuesIn(RefuseCases()),
@@ -292,17 +345,22 @@ TEST(BmpRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 TEST(BmpShortData, HeaderCutShortRaisesTheReadException)
 {
     const Bytes header = Header(Fields(2, 2, 24, 54));
-    for (size_t size : {size_t{0}, size_t{1}, size_t{20}, size_t{53}}) {
+    // Once the header size has been read, the file is known to be a BMP.
+    for (size_t size : {size_t{0}, size_t{1}, size_t{17}, size_t{18}, size_t{20}, size_t{53}}) {
         Bytes cut(header.begin(), header.begin() + size);
         EXPECT_THROW(Load(cut), TStreamReadException) << size << " bytes";
+        EXPECT_EQ(RefusalReason([&] { return Load(cut); }), size >= 18 ? "BMP data ends early" : "")
+            << size << " bytes";
     }
 }
 
 TEST(BmpShortData, StreamWithoutSizeRunsOutInTheRows)
 {
     TPixmapLoaderBMP loader;
-    auto stream = std::make_shared<TUnsizedStream>(Cat({Header(Fields(2, 2, 24, 54)), Fill(2 * 8 - 1, 0)}));
-    EXPECT_THROW(loader.LoadPixmap(stream), TStreamReadException);
+    const Bytes file = Cat({Header(Fields(2, 2, 24, 54)), Fill(2 * 8 - 1, 0)});
+    EXPECT_THROW(loader.LoadPixmap(std::make_shared<TUnsizedStream>(file)), TStreamReadException);
+    EXPECT_EQ(RefusalReason([&] { return loader.LoadPixmap(std::make_shared<TUnsizedStream>(file)); }),
+              "BMP data ends early");
 }
 
 TEST(BmpShortData, StreamWithoutSizeStillRefusesAPixmapBeyondTheByteLimit)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@ namespace {
 
 struct ManifestRow {
     std::string file;
+    std::string format;
     std::string width;
     std::string height;
     std::string expect;
@@ -44,7 +47,7 @@ std::vector<ManifestRow> ReadManifest(const std::string &path)
             continue;
         std::vector<std::string> f = SplitTabs(line);
         f.resize(8);
-        rows.push_back({f[0], f[2], f[3], f[5], f[6]});
+        rows.push_back({f[0], f[1], f[2], f[3], f[5], f[6]});
     }
     return rows;
 }
@@ -59,18 +62,29 @@ std::vector<uint8_t> RgbaBytes(const TPixmap &p)
     return out;
 }
 
-TEST(Corpus, EveryFileLoadsOrIsRefusedAsTheManifestSays)
+class Corpus : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FileExists(_dir + "/manifest.tsv"))
+            GTEST_SKIP() << "no image corpus at " << _dir
+                         << " (set CS_CORPUS_DIR to the folder of manifest.tsv)";
+        InitBMPCodec();
+        InitTGACodec();
+        InitPNGCodec();
+    }
+
+    std::vector<ManifestRow> Rows() const { return ReadManifest(_dir + "/manifest.tsv"); }
+    std::string Path(const ManifestRow &row) const { return _dir + "/" + row.file; }
+
+    const std::string _dir = CS_CORPUS_DIR;
+};
+
+TEST_F(Corpus, EveryFileLoadsOrIsRefusedAsTheManifestSays)
 {
-    const std::string dir = CS_CORPUS_DIR;
+    const std::string dir = _dir;
     const std::string manifest = dir + "/manifest.tsv";
-    if (!FileExists(manifest))
-        GTEST_SKIP() << "no image corpus at " << dir << " (set CS_CORPUS_DIR to the folder of manifest.tsv)";
-
-    InitBMPCodec();
-    InitTGACodec();
-    InitPNGCodec();
-
-    const std::vector<ManifestRow> rows = ReadManifest(manifest);
+    const std::vector<ManifestRow> rows = Rows();
     ASSERT_FALSE(rows.empty()) << manifest << " lists no files";
     int loads = 0;
     for (const ManifestRow &row : rows) {
@@ -99,6 +113,58 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedAsTheManifestSays)
         EXPECT_EQ(Sha256Hex(rgba.data(), rgba.size()), row.sha256) << row.file << ": pixels differ";
     }
     EXPECT_GT(loads, 0) << "no file of the manifest is expected to load";
+}
+
+// Refused files whose first bytes are not those of their format's files:
+// no reader may take them for its own.
+const char *const kUnrecognisable[] = {
+    "bmp/bmpsuite/b/badheadersize.bmp",               // information header of 66 bytes
+    "bmp/bmpsuite/x/ba-bm.bmp",                       // "BA"
+    "png/pngsuite/xcrn0g04.png",                      // damaged signatures
+    "png/pngsuite/xlfn0g04.png",
+    "png/pngsuite/xs1n0g01.png",
+    "png/pngsuite/xs2n0g01.png",
+    "png/pngsuite/xs4n0g01.png",
+    "png/pngsuite/xs7n0g01.png",
+    "tga/image-rs/regression/bad-color-map.tga",      // fuzzed headers
+    "tga/image-rs/regression/flip-zero-height.tga",
+    "tga/image-rs/regression/flip-zero-height2.tga",
+    "tga/image-rs/regression/orientation-zero-width.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap.tga",
+    "tga/image-rs/regression/sixteen-bit-gray-colormap2.tga",
+};
+
+TEST_F(Corpus, EveryRefusalNamesTheFormatOfTheFileOrNone)
+{
+    for (const ManifestRow &row : Rows()) {
+        if (row.expect != "refuse")
+            continue;
+        EXPECT_EQ(LoadPixmap(Path(row)), nullptr) << row.file;
+        const std::string reason = Utf8FromString(LastLoadRefusal());
+        const bool unrecognisable = std::find(std::begin(kUnrecognisable), std::end(kUnrecognisable),
+                                              row.file) != std::end(kUnrecognisable);
+        std::string format = row.format;
+        for (char &c : format)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (unrecognisable)
+            EXPECT_EQ(reason, "") << row.file;
+        else
+            EXPECT_EQ(reason.rfind(format + " ", 0), 0u) << row.file << ": " << reason;
+    }
+}
+
+TEST_F(Corpus, TheProbeTellsTheSizeOfEveryFileThatLoads)
+{
+    for (const ManifestRow &row : Rows()) {
+        if (row.expect != "load")
+            continue;
+        const long long blocks = PixmapBlocksAllocated();
+        int width = -1, height = -1;
+        EXPECT_EQ(ProbePixmapSize(Path(row), &width, &height), 1) << row.file;
+        EXPECT_EQ(std::to_string(width), row.width) << row.file;
+        EXPECT_EQ(std::to_string(height), row.height) << row.file;
+        EXPECT_EQ(PixmapBlocksAllocated(), blocks) << row.file;
+    }
 }
 
 } // namespace

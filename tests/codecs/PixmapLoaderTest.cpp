@@ -27,6 +27,8 @@ public:
         attempts.push_back({_name, stream->Pos()});
         uint8_t first[2];
         stream->ReadBytes(first, 2); // moves the position, as real readers do
+        if (!_reason.empty())
+            RecordLoadRefusal(_reason);
         switch (_action) {
         case RunOut: stream->SkipBytes(1 << 20); return nullptr;
         case Accept: return TPixmap::Create(first[0], first[1], FMT_I8, 4);
@@ -36,11 +38,30 @@ public:
         return nullptr;
     }
 
+    // Tells the size the first two bytes give, when it would accept them.
+    int ProbeSize(const PStream &stream, int *width, int *height) override
+    {
+        attempts.push_back({_name, stream->Pos()});
+        uint8_t first[2];
+        stream->ReadBytes(first, 2);
+        if (!_reason.empty())
+            RecordLoadRefusal("probed: " + _reason);
+        switch (_action) {
+        case RunOut: stream->SkipBytes(1 << 20); return 0;
+        case Accept: *width = first[0], *height = first[1]; return 1;
+        case Fail: throw TRuntimeException(std::string_view("reader broke"));
+        case Refuse: break;
+        }
+        return 0;
+    }
+
     Action &action() { return _action; }
+    std::string &reason() { return _reason; }
 
 private:
     std::string _name;
     Action _action;
+    std::string _reason; // recorded on every attempt when not empty
 };
 
 std::shared_ptr<TScriptedLoader> first, second, third;
@@ -69,7 +90,10 @@ protected:
     {
         attempts.clear();
         first->action() = second->action() = third->action() = TScriptedLoader::Refuse;
+        first->reason() = second->reason() = third->reason() = "";
     }
+
+    static std::string Refusal() { return Utf8FromString(LastLoadRefusal()); }
 };
 
 TEST_F(PixmapLoaderTest, NewestLoaderComesFirstAndEachStartsAtTheSamePosition)
@@ -125,6 +149,85 @@ TEST_F(PixmapLoaderTest, OtherErrorsLeaveAtOnceAndTheFileIsClosed)
     EXPECT_EQ(OpenFileCount(), openBefore);
 }
 
+TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
+{
+    const auto bytes = std::vector<uint8_t>{2, 3};
+    first->reason() = "not quite mine";
+    second->reason() = "mine, but broken";
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
+    EXPECT_EQ(Refusal(), "not quite mine");
+
+    first->reason() = "";
+    second->reason() = "";
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
+    EXPECT_EQ(Refusal(), "") << "each load starts with an empty record";
+
+    second->reason() = "mine, but broken";
+    first->action() = TScriptedLoader::RunOut;
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
+    EXPECT_EQ(Refusal(), "mine, but broken")
+        << "a reader that ran out of data does not hide a later one's reason";
+
+    third->action() = TScriptedLoader::Accept;
+    EXPECT_NE(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
+    EXPECT_EQ(Refusal(), "") << "a load that succeeds leaves no refusal";
+
+    EXPECT_EQ(LoadPixmap(TSource("/nonexistent/file.bmp")), nullptr);
+    EXPECT_EQ(Refusal(), "");
+}
+
+TEST_F(PixmapLoaderTest, TheProbeAsksTheReadersInTurnFromTheSameStart)
+{
+    auto stream = TMemoryStream::Create(std::vector<uint8_t>{9, 9, 9, 5, 7, 1, 1});
+    stream->Seek(3);
+    first->action() = TScriptedLoader::RunOut;
+    second->action() = TScriptedLoader::Accept;
+    third->action() = TScriptedLoader::Accept;
+    const long long blocks = PixmapBlocksAllocated();
+    int width = -1, height = -1;
+    EXPECT_EQ(ProbePixmapSize(TSource(stream), &width, &height), 1);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 7);
+    ASSERT_EQ(attempts.size(), 2u) << "the first reader that can tell is the last asked";
+    EXPECT_EQ(attempts[0].reader, "first");
+    EXPECT_EQ(attempts[1].reader, "second");
+    EXPECT_EQ(attempts[0].start, 3);
+    EXPECT_EQ(attempts[1].start, 3);
+    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+    EXPECT_EQ(stream->Seek(0), 0) << "the caller's stream stays open";
+}
+
+TEST_F(PixmapLoaderTest, TheProbeTellsNothingWhenNoReaderCan)
+{
+    int width = -1, height = -1;
+    const auto twoBytes = std::vector<uint8_t>{4, 4};
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(twoBytes)), &width, &height), 0);
+    EXPECT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(std::vector<uint8_t>{4})), &width, &height), 0)
+        << "every reader runs out of data";
+    attempts.clear();
+    EXPECT_EQ(ProbePixmapSize(TSource("/nonexistent/file.bmp"), &width, &height), 0);
+    EXPECT_TRUE(attempts.empty());
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+
+    second->action() = TScriptedLoader::Fail;
+    EXPECT_THROW(ProbePixmapSize(TSource(TMemoryStream::Create(twoBytes)), &width, &height),
+                 TRuntimeException)
+        << "only stream exceptions count as not knowing";
+}
+
+TEST_F(PixmapLoaderTest, TheProbeLeavesTheRecordedRefusalAlone)
+{
+    first->reason() = "from the load";
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(std::vector<uint8_t>{2, 3}))), nullptr);
+    first->reason() = "from the probe";
+    int width = 0, height = 0;
+    const auto bytes = std::vector<uint8_t>{2, 3};
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
+    EXPECT_EQ(Refusal(), "from the load");
+}
+
 // A stream that cannot tell its position is refused without asking anyone.
 class TNoPositionStream : public TStream {
 public:
@@ -141,6 +244,8 @@ TEST_F(PixmapLoaderTest, AStreamWithoutPositionIsRefused)
 {
     auto stream = std::make_shared<TNoPositionStream>();
     EXPECT_EQ(LoadPixmap(TSource(stream)), nullptr);
+    int width = 0, height = 0;
+    EXPECT_EQ(ProbePixmapSize(TSource(stream), &width, &height), 0);
     EXPECT_TRUE(attempts.empty());
     EXPECT_EQ(stream->closes, 0) << "the caller's stream stays open";
 }

@@ -17,6 +17,29 @@ namespace {
 
 PPixmap LoadBytes(const Bytes &png) { return LoadPixmapPNG(TMemoryStream::Create(png)); }
 
+// The refusal a load of the bytes leaves on record; a short read counts as a
+// refusal, as it does in the loader chain.
+std::string Refusal(const Bytes &png)
+{
+    ClearLoadRefusal();
+    try {
+        EXPECT_FALSE(LoadBytes(png));
+    } catch (const TStreamReadException &) {
+    }
+    return Utf8FromString(LastLoadRefusal());
+}
+
+bool StartsWith(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The IHDR of Ihdr() with one of its last three bytes set: 0 compression,
+// 1 filter, 2 interlace.
+Bytes IhdrWithMethod(int which, uint8_t value)
+{
+    Bytes data = Ihdr(1, 1, 8, 0);
+    data[10 + which] = value;
+    return data;
+}
+
 // A memory stream that cannot tell its position or size.
 class TUnseekableStream : public TMemoryStream {
 public:
@@ -115,6 +138,18 @@ void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
 
 class PngDecode : public testing::TestWithParam<DecodeCase> {};
 
+TEST_P(PngDecode, TheProbeTellsTheSizeFromTheFirstChunk)
+{
+    const DecodeCase &c = GetParam();
+    const Bytes png = BuildPng(Ihdr(c.width, c.height, c.depth, c.colorType), Scanlines(c.rows), c.extra);
+    auto stream = TMemoryStream::Create(png);
+    int width = -1, height = -1;
+    EXPECT_EQ(TPixmapLoaderPNG().ProbeSize(stream, &width, &height), 1);
+    EXPECT_EQ(width, int(c.width));
+    EXPECT_EQ(height, int(c.height));
+    EXPECT_EQ(stream->Pos(), 8 + 25) << "nothing past IHDR is read";
+}
+
 TEST_P(PngDecode, GivesTheExpandedEightBitPixels)
 {
     const DecodeCase &c = GetParam();
@@ -182,11 +217,13 @@ TEST(PngReader, InterlacedGivesTheSamePixelsAsProgressive)
     }
 }
 
-TEST(PngReader, RejectedDataGivesNullAndPrintsNothing)
+TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
 {
     const Bytes good = BuildPng(Ihdr(2, 2, 8, 0), Scanlines({{1, 2}, {3, 4}}));
     Bytes badCrc = good;
     badCrc[8 + 8 + 13] ^= 0x01; // first byte of the IHDR CRC
+    Bytes badIdatCrc = good;
+    badIdatCrc[good.size() - 12 - 1] ^= 0x01; // last byte of the IDAT CRC
     Bytes corruptZlib = kSignature;
     AddChunk(corruptZlib, "IHDR", Ihdr(2, 2, 8, 0));
     AddChunk(corruptZlib, "IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
@@ -198,29 +235,53 @@ TEST(PngReader, RejectedDataGivesNullAndPrintsNothing)
     AddChunk(idatBeforeIhdr, "IDAT", Deflate(Scanlines({{1, 2}, {3, 4}})));
     AddChunk(idatBeforeIhdr, "IHDR", Ihdr(2, 2, 8, 0));
     AddChunk(idatBeforeIhdr, "IEND", {});
+    const std::string notValid = "PNG data is not valid (";
     const struct {
         const char *name;
         Bytes png;
+        std::string reason; // a prefix where libpng's own words follow
     } cases[] = {
-        {"IHDR CRC damaged", badCrc},
-        {"width 0", BuildPng(Ihdr(0, 1, 8, 0), Scanlines({{}}))},
-        {"height 0", BuildPng(Ihdr(1, 0, 8, 0), {})},
-        {"width 1000001", BuildPng(Ihdr(1000001, 1, 8, 0), Scanlines({Bytes(1000001, 0)}))},
-        {"height 1000001", BuildPng(Ihdr(1, 1000001, 8, 0), Bytes(2000002, 0))},
-        {"RGB of depth 4", BuildPng(Ihdr(1, 1, 4, 2), Scanlines({{0, 0}}))},
-        {"palette without PLTE", BuildPng(Ihdr(1, 1, 8, 3), Scanlines({{0}}))},
-        {"corrupt compressed data", corruptZlib},
-        {"no IDAT", noIdat},
-        {"IDAT before IHDR", idatBeforeIhdr},
+        {"IHDR CRC damaged", badCrc, "PNG IHDR chunk is damaged (CRC mismatch)"},
+        {"width 0", BuildPng(Ihdr(0, 1, 8, 0), Scanlines({{}})), "PNG width 0 is not valid"},
+        {"height 0", BuildPng(Ihdr(1, 0, 8, 0), {}), "PNG height 0 is not valid"},
+        {"width 1000001", BuildPng(Ihdr(1000001, 1, 8, 0), Scanlines({Bytes(1000001, 0)})),
+         "PNG width 1000001 is beyond 1000000"},
+        {"height 1000001", BuildPng(Ihdr(1, 1000001, 8, 0), Bytes(2000002, 0)),
+         "PNG height 1000001 is beyond 1000000"},
+        {"colour type 5", BuildPng(Ihdr(1, 1, 8, 5), Scanlines({{0, 0}})), "PNG colour type 5 is not valid"},
+        {"RGB of depth 4", BuildPng(Ihdr(1, 1, 4, 2), Scanlines({{0, 0}})),
+         "PNG bit depth 4 with colour type 2 is not valid"},
+        {"palette of depth 16", BuildPng(Ihdr(1, 1, 16, 3), Scanlines({{0, 0}})),
+         "PNG bit depth 16 with colour type 3 is not valid"},
+        {"compression method 1", BuildPng(IhdrWithMethod(0, 1), Scanlines({{0}})),
+         "PNG compression method 1 is not valid"},
+        {"filter method 64", BuildPng(IhdrWithMethod(1, 64), Scanlines({{0}})),
+         "PNG filter method 64 is not valid"},
+        {"interlace method 2", BuildPng(IhdrWithMethod(2, 2), Scanlines({{0}})),
+         "PNG interlace method 2 is not valid"},
+        {"IDAT before IHDR", idatBeforeIhdr, "PNG does not start with its IHDR chunk"},
+        {"fewer rows than IHDR says", BuildPng(Ihdr(2, 3, 8, 0), Scanlines({{1, 2}, {3, 4}})),
+         "PNG image data does not match its size"},
+        {"no IDAT", noIdat, notValid},
+        {"palette without PLTE", BuildPng(Ihdr(1, 1, 8, 3), Scanlines({{0}})), notValid},
+        {"corrupt compressed data", corruptZlib, notValid},
+        {"IDAT CRC damaged", badIdatCrc, notValid},
+        {"unknown critical chunk", BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{0}}), {{"CRIT", {1, 2, 3}}}),
+         notValid},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
-        PPixmap p = LoadBytes(c.png);
+        const std::string reason = Refusal(c.png);
         const std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(p);
+        EXPECT_TRUE(StartsWith(reason, c.reason)) << reason;
         EXPECT_EQ(printed, "");
         EXPECT_EQ(currentPNGStream, nullptr);
+        int width = -1, height = -1;
+        TPixmapLoaderPNG loader;
+        const int probed = loader.ProbeSize(TMemoryStream::Create(c.png), &width, &height);
+        // Only a header that libpng would refuse keeps the probe from telling a size.
+        EXPECT_EQ(probed, StartsWith(c.reason, notValid) || StartsWith(c.reason, "PNG image data") ? 1 : 0);
     }
 }
 
@@ -231,8 +292,14 @@ TEST(PngReader, CutOffFileRaisesTheStreamReadException)
     const Bytes cut(good.begin(), good.begin() + 8 + 25 + 8 + 5);
     EXPECT_THROW(LoadBytes(cut), TStreamReadException);
     EXPECT_EQ(currentPNGStream, nullptr);
-    EXPECT_THROW(LoadBytes(Bytes(kSignature.begin(), kSignature.begin() + 5)), TStreamReadException);
+    EXPECT_EQ(Refusal(cut), "PNG data ends early");
+    const Bytes inIhdr(good.begin(), good.begin() + 8 + 20);
+    EXPECT_THROW(LoadBytes(inIhdr), TStreamReadException);
+    EXPECT_EQ(Refusal(inIhdr), "PNG data ends early") << "the signature alone tells a PNG";
+    const Bytes inSignature(kSignature.begin(), kSignature.begin() + 5);
+    EXPECT_THROW(LoadBytes(inSignature), TStreamReadException);
     EXPECT_EQ(currentPNGStream, nullptr);
+    EXPECT_EQ(Refusal(inSignature), "");
 }
 
 TEST(PngReader, FilesItOpenedAreClosedOnEveryPath)
@@ -294,6 +361,9 @@ TEST(PngReader, HugeDeclaredImagesAreRefusedBeforeAnyAllocation)
     AddChunk(tiny, "IHDR", Ihdr(30000, 20000, 8, 0));
     AddChunk(tiny, "IDAT", Deflate(Bytes(30001, 0)));
     EXPECT_FALSE(LoadBytes(tiny));
+    EXPECT_TRUE(StartsWith(Refusal(tiny), "PNG image of 30000 x 20000 pixels cannot come from the "));
+    int width = -1, height = -1;
+    EXPECT_EQ(TPixmapLoaderPNG().ProbeSize(TMemoryStream::Create(tiny), &width, &height), 0);
     // A stream of unknown size is not judged by its length, but a decoded
     // image beyond a signed 32-bit byte count is still refused.
     const Bytes big = BuildPng(Ihdr(1000000, 1000000, 8, 0), Scanlines({Bytes(1000000, 0)}));
@@ -328,7 +398,7 @@ TEST(PngReader, ChunkLongerThanTheFileIsAShortReadWithoutItsBlock)
     EXPECT_LT(PeakVirtualKb() - peak, 256 * 1024) << "libpng was given a block for the whole chunk";
 }
 
-TEST(PngReader, LargeAncillaryChunkThatTheFileHoldsIsRead)
+TEST(PngReader, LargeAncillaryChunkThatTheFileHoldsIsSkipped)
 {
     // Beyond any fixed allowance for one block, but present in the stream.
     Bytes text(40 << 20, 'x');
@@ -339,6 +409,127 @@ TEST(PngReader, LargeAncillaryChunkThatTheFileHoldsIsRead)
     ASSERT_TRUE(p);
     EXPECT_EQ(TightPixels(p), (Bytes{3, 4}));
 }
+
+// ---- Chunks that cannot change a pixel cost nothing: never inflated, never kept.
+
+// A 12 x 16 RGB cross with a colour of its own at every pixel.
+std::vector<Bytes> CrossRows()
+{
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 16; ++y) {
+        Bytes row;
+        for (int x = 0; x < 12; ++x)
+            row.insert(row.end(), {uint8_t(x * 20 + 1), uint8_t(y * 15 + 2), uint8_t(x * y)});
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The cross with `before` between IHDR and IDAT and `after` between IDAT and IEND.
+Bytes CrossWith(const std::vector<Chunk> &before, const std::vector<Chunk> &after)
+{
+    Bytes png = BuildPng(Ihdr(12, 16, 8, 2), Scanlines(CrossRows()), before);
+    const Bytes iend(png.end() - 12, png.end());
+    png.resize(png.size() - 12);
+    for (const Chunk &chunk : after)
+        AddChunk(png, chunk.type, chunk.data);
+    png.insert(png.end(), iend.begin(), iend.end());
+    return png;
+}
+
+// zlib data of a few KB that inflates to 7.9 MB, just below what libpng
+// would let one chunk inflate to.
+const Bytes &Bomb()
+{
+    static const Bytes bomb = Deflate(Bytes(7900000, 0));
+    return bomb;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct SkippedChunkCase {
+    const char *name;
+    std::vector<Chunk> chunks; // each put in the file `copies` times
+    int copies;
+};
+
+std::vector<SkippedChunkCase> SkippedChunkCases()
+{
+    const Bytes key = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    const Bytes quarterMegabyte(1 << 18, 'x');
+    return {
+        {"zTXt", {{"zTXt", Concat({key, {0}, Bomb()})}}, 40},
+        {"iTXt", {{"iTXt", Concat({key, {1, 0, 0, 0}, Bomb()})}}, 40},
+        {"iCCP", {{"iCCP", Concat({key, {0}, Bomb()})}}, 40},
+        {"tEXt", {{"tEXt", Concat({key, quarterMegabyte})}}, 16},
+        {"eXIf", {{"eXIf", Concat({{'M', 'M', 0, 42}, quarterMegabyte})}}, 16},
+        {"unknown", {{"blOb", quarterMegabyte}}, 16},
+        {"colour", {{"gAMA", {0, 0, 0x3D, 0x09}}, {"sBIT", {3, 3, 3}}, {"sRGB", {0}},
+                    {"cHRM", Bytes(32, 1)}, {"bKGD", {0, 255, 0, 0, 0, 0}}, {"pHYs", Bytes(9, 1)}}, 1},
+    };
+}
+
+void PrintTo(const SkippedChunkCase &c, std::ostream *os) { *os << c.name; }
+
+class PngSkippedChunks : public testing::TestWithParam<SkippedChunkCase> {
+protected:
+    std::vector<Chunk> Repeated() const
+    {
+        std::vector<Chunk> chunks;
+        for (int i = 0; i < GetParam().copies; ++i)
+            chunks.insert(chunks.end(), GetParam().chunks.begin(), GetParam().chunks.end());
+        return chunks;
+    }
+
+    // Loads the file; the pixels must be those of the bare cross, and libpng
+    // may have taken no more memory than for the bare cross.
+    void ExpectBareCrossCost(const Bytes &png)
+    {
+        static const long long bareCost = [] {
+            const long long before = PNGBytesAllocated();
+            EXPECT_TRUE(LoadBytes(CrossWith({}, {})));
+            return PNGBytesAllocated() - before;
+        }();
+        Bytes expected;
+        for (const Bytes &row : CrossRows())
+            expected.insert(expected.end(), row.begin(), row.end());
+
+        const long long before = PNGBytesAllocated();
+        PPixmap p = LoadBytes(png);
+        const long long cost = PNGBytesAllocated() - before;
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->format, FMT_RGB888);
+        EXPECT_EQ(TightPixels(p), expected);
+        EXPECT_LE(cost, bareCost) << "libpng took memory for chunks that change no pixel";
+    }
+};
+
+TEST_P(PngSkippedChunks, BeforeThePixelsCostNothing)
+{
+    ExpectBareCrossCost(CrossWith(Repeated(), {}));
+}
+
+TEST_P(PngSkippedChunks, AfterThePixelsCostNothing)
+{
+    ExpectBareCrossCost(CrossWith({}, Repeated()));
+}
+
+TEST_P(PngSkippedChunks, ADamagedCrcDoesNotMatter)
+{
+    Bytes png = CrossWith(GetParam().chunks, {});
+    png[8 + 25 + 8 + GetParam().chunks[0].data.size()] ^= 0xFF; // first byte of the first chunk's CRC
+    ExpectBareCrossCost(png);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngSkippedChunks, testing::ValuesIn(SkippedChunkCases()),
+    [](const testing::TestParamInfo<SkippedChunkCase> &info) { return info.param.name; });
 
 TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
 {

@@ -106,6 +106,34 @@ inline Bytes BuildPng(const Bytes &ihdr, const Bytes &scanlines, const std::vect
     return png;
 }
 
+// A black 1-bit grey PNG of any size: one row of zeros fed to zlib height
+// times, so a 1,000,000 x 536 image takes 65 KB and no more memory than that.
+inline Bytes BlackOneBitPng(uint32_t width, uint32_t height)
+{
+    const Bytes row(1 + (size_t(width) + 7) / 8, 0); // filter byte and bits
+    z_stream z{};
+    deflateInit(&z, 9);
+    Bytes idat;
+    Bytes buffer(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = const_cast<Bytef *>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.insert(idat.end(), buffer.data(), z.next_out);
+        } while (z.avail_in > 0 || (last && z.avail_out == 0));
+    }
+    deflateEnd(&z);
+    Bytes png = kSignature;
+    AddChunk(png, "IHDR", Ihdr(width, height, 1, 0));
+    AddChunk(png, "IDAT", idat);
+    AddChunk(png, "IEND", {});
+    return png;
+}
+
 // The chunk types of a PNG in file order; empty when the framing is broken.
 inline std::vector<std::string> ChunkTypes(const Bytes &png, bool *crcOk = nullptr)
 {

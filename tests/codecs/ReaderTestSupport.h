@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/PixmapLoader.h"
 #include "pixmap/Pixmap.h"
 #include "stream/Stream.h"
 
@@ -64,10 +65,12 @@ struct DecodeCase {
     Rows rows; // pixmap bytes, top row first, without row padding
 };
 
-// A file that must be refused.
+// A file that must be refused, and the reason the reader records for it;
+// empty when the reader must not take the file for its own.
 struct RefuseCase {
     std::string name;
     Bytes file;
+    std::string reason;
 };
 
 // Names table rows after their case, for INSTANTIATE_TEST_SUITE_P.
@@ -96,4 +99,16 @@ inline void ExpectRefusedBeforeAllocating(const std::function<PPixmap()> &load)
     EXPECT_NO_THROW(p = load());
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(PixmapBlocksAllocated(), before);
+}
+
+// The refusal a load leaves on record, "" for none. A short read counts as a
+// refusal, as it does in the loader chain.
+inline std::string RefusalReason(const std::function<PPixmap()> &load)
+{
+    ClearLoadRefusal();
+    try {
+        EXPECT_EQ(load(), nullptr);
+    } catch (const TStreamReadException &) {
+    }
+    return Utf8FromString(LastLoadRefusal());
 }

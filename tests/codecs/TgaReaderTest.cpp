@@ -15,6 +15,7 @@ struct TgaFields {
     uint8_t idlen = 0;
     uint8_t colourmaptype = 0;
     uint8_t imgtype = 2;
+    uint8_t cosize = 0x55; // junk: never looked at unless there is a colour map
     uint16_t width = 2;
     uint16_t height = 2;
     uint8_t psize = 24;
@@ -24,7 +25,7 @@ struct TgaFields {
 Bytes Header(const TgaFields &f)
 {
     return {f.idlen, f.colourmaptype, f.imgtype,
-            0x11, 0x22, 0x33, 0x44, 0x55, // colour-map fields: never looked at
+            0x11, 0x22, 0x33, 0x44, f.cosize, // colour-map fields
             0x07, 0x00, 0x09, 0x00,       // x and y origin
             uint8_t(f.width), uint8_t(f.width >> 8), uint8_t(f.height), uint8_t(f.height >> 8),
             f.psize, f.attbits};
@@ -147,6 +148,17 @@ TEST_P(TgaDecode, GivesThePixelsOfTheFile)
     ExpectDecoded(Load(GetParam().file), GetParam());
 }
 
+TEST_P(TgaDecode, TheProbeTellsTheSizeWithoutAPixmap)
+{
+    TPixmapLoaderTGA loader;
+    const long long blocks = PixmapBlocksAllocated();
+    int width = -1, height = -1;
+    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 1);
+    EXPECT_EQ(width, GetParam().width);
+    EXPECT_EQ(height, GetParam().height);
+    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
                          CaseName());
 
@@ -162,28 +174,50 @@ template <class Change> Bytes Changed(Change change)
 
 std::vector<RefuseCase> RefuseCases()
 {
+    const std::string colourMapped = "TGA colour-mapped images are not supported";
+    const std::string grey = "TGA grey-scale images are not supported";
     return {
-        {"ColourMapPresent", Changed([](TgaFields &f) { f.colourmaptype = 1; })},
-        {"ColourMappedType1", Changed([](TgaFields &f) { f.imgtype = 1; })},
-        {"NoImageType0", Changed([](TgaFields &f) { f.imgtype = 0; })},
-        {"GreyType3", Changed([](TgaFields &f) { f.imgtype = 3; })},
-        {"RleColourMappedType9", Changed([](TgaFields &f) { f.imgtype = 9; })},
-        {"RleGreyType11", Changed([](TgaFields &f) { f.imgtype = 11; })},
-        {"PixelSize8", Changed([](TgaFields &f) { f.psize = 8; })},
-        {"PixelSize0", Changed([](TgaFields &f) { f.psize = 0; })},
-        {"Width0", Changed([](TgaFields &f) { f.width = 0; })},
-        {"Width4097", Changed([](TgaFields &f) { f.width = 4097; })},
-        {"Height0", Changed([](TgaFields &f) { f.height = 0; })},
-        {"Height4097", Changed([](TgaFields &f) { f.height = 4097; })},
-        {"WidthFFFF", Changed([](TgaFields &f) { f.width = 0xFFFF; })},
-        {"RawDataLongerThanTheFile", Changed([](TgaFields &f) { f.width = 4096, f.height = 4096; })},
+        // A colour map of 85-bit entries is no TGA file's: not taken for one.
+        {"ColourMapPresent", Changed([](TgaFields &f) { f.colourmaptype = 1; }), ""},
+        {"ColourMapOf24BitEntries", Changed([](TgaFields &f) { f.colourmaptype = 1, f.cosize = 24; }),
+         "TGA images that carry a colour map are not supported"},
+        {"ColourMappedType1", Changed([](TgaFields &f) { f.imgtype = 1; }), colourMapped},
+        {"ColourMappedWithItsMap",
+         Changed([](TgaFields &f) { f.imgtype = 1, f.colourmaptype = 1, f.cosize = 24; }), colourMapped},
+        {"NoImageType0", Changed([](TgaFields &f) { f.imgtype = 0; }), ""},
+        {"GreyType3", Changed([](TgaFields &f) { f.imgtype = 3; }), grey},
+        {"RleColourMappedType9", Changed([](TgaFields &f) { f.imgtype = 9; }), colourMapped},
+        {"RleGreyType11", Changed([](TgaFields &f) { f.imgtype = 11; }), grey},
+        {"PixelSize8", Changed([](TgaFields &f) { f.psize = 8; }),
+         "TGA with 8 bits per pixel is not supported"},
+        {"PixelSize0", Changed([](TgaFields &f) { f.psize = 0; }), ""},
+        {"InterleavedDescriptorBits", Changed([](TgaFields &f) { f.imgtype = 3, f.attbits = 0x40; }), ""},
+        {"Width0", Changed([](TgaFields &f) { f.width = 0; }), "TGA width 0 is not valid"},
+        {"Width4097", Changed([](TgaFields &f) { f.width = 4097; }), "TGA width 4097 is beyond 4096"},
+        {"Width5000", Changed([](TgaFields &f) { f.width = 5000; }), "TGA width 5000 is beyond 4096"},
+        {"Height0", Changed([](TgaFields &f) { f.height = 0; }), "TGA height 0 is not valid"},
+        {"Height4097", Changed([](TgaFields &f) { f.height = 4097; }), "TGA height 4097 is beyond 4096"},
+        {"WidthFFFF", Changed([](TgaFields &f) { f.width = 0xFFFF; }), "TGA width 65535 is beyond 4096"},
+        {"RawDataLongerThanTheFile", Changed([](TgaFields &f) { f.width = 4096, f.height = 4096; }),
+         "TGA needs 48 MB of image data but the file holds 64 bytes"},
         {"RunLengthDataCannotCoverTheImage",
-         Changed([](TgaFields &f) { f.width = 4096, f.height = 4096, f.imgtype = 10; })},
-        {"IdFieldLongerThanTheFile", Changed([](TgaFields &f) { f.idlen = 255; })},
-        {"BmpFile", Cat({{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0}, Fill(64, 0)})},
+         Changed([](TgaFields &f) { f.width = 4096, f.height = 4096, f.imgtype = 10; }),
+         "TGA needs at least 512 KB of run-length data but the file holds 64 bytes"},
+        {"IdFieldLongerThanTheFile", Changed([](TgaFields &f) { f.idlen = 255; }),
+         "TGA needs 267 bytes of image data but the file holds 64 bytes"},
+        // Other formats are never taken for TGA files.
+        {"BmpFile", Cat({{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0}, Fill(64, 0)}),
+         ""},
         {"PngFile",
          Cat({{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0},
-              Fill(64, 0)})},
+              Fill(64, 0)}),
+         ""},
+        {"JpegFile",
+         Cat({{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1}, Fill(64, 0)}),
+         ""},
+        {"GifFile",
+         Cat({{'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF}, Fill(64, 0)}), ""},
+        {"ZeroBytes", Fill(82, 0), ""},
     };
 }
 
@@ -192,6 +226,20 @@ class TgaRefuse : public testing::TestWithParam<RefuseCase> {};
 TEST_P(TgaRefuse, ReturnsNullBeforeAllocating)
 {
     ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
+}
+
+TEST_P(TgaRefuse, RecordsWhyOnlyWhenTheHeaderIsATgaHeader)
+{
+    EXPECT_EQ(RefusalReason([this] { return Load(GetParam().file); }), GetParam().reason);
+}
+
+TEST_P(TgaRefuse, TheProbeTellsNoSize)
+{
+    TPixmapLoaderTGA loader;
+    int width = -1, height = -1;
+    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 0);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
@@ -211,6 +259,8 @@ TEST(TgaShortData, HeaderCutShortRaisesTheReadException)
     for (size_t size : {size_t{0}, size_t{7}, size_t{8}, size_t{17}}) {
         Bytes cut(header.begin(), header.begin() + size);
         EXPECT_THROW(Load(cut), TStreamReadException) << size << " bytes";
+        // Without all of its header nothing tells a TGA file.
+        EXPECT_EQ(RefusalReason([&] { return Load(cut); }), "") << size << " bytes";
     }
 }
 
@@ -219,8 +269,9 @@ TEST(TgaShortData, RunLengthDataCutShortRaisesTheReadException)
     // Enough bytes for the best case of one run per 128 pixels, but the first packet covers one pixel.
     EXPECT_THROW(Load(Cat({Header(Fields(2, 1, 24, 10)), {0x00}, A})), TStreamReadException);
     // A run whose pixel is missing.
-    EXPECT_THROW(Load(Cat({Header(Fields(10, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0xDB, 1, 2, 3}})),
-                 TStreamReadException);
+    const Bytes runCut = Cat({Header(Fields(10, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0xDB, 1, 2, 3}});
+    EXPECT_THROW(Load(runCut), TStreamReadException);
+    EXPECT_EQ(RefusalReason([&] { return Load(runCut); }), "TGA data ends early");
 }
 
 TEST(TgaShortData, StreamWithoutSizeRunsOutInTheRows)

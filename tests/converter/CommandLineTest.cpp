@@ -6,8 +6,11 @@
 
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
+#include "codecs/PngGlue.h"
+#include "codecs/PngTestSupport.h"
 #include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
+#include "pixmap/Pixmap.h"
 #include "stream/StreamExceptions.h"
 
 namespace {
@@ -66,28 +69,38 @@ protected:
     void SetUp() override
     {
         _out = std::tmpfile();
+        _err = std::tmpfile();
         ASSERT_NE(_out, nullptr);
+        ASSERT_NE(_err, nullptr);
     }
-    void TearDown() override { std::fclose(_out); }
+    void TearDown() override
+    {
+        std::fclose(_out);
+        std::fclose(_err);
+    }
 
     int Run(std::vector<TString> args)
     {
         TConsoleWriter console(_out);
-        return RunConverter(args, console);
+        TConsoleWriter errors(_err, TConsoleWriter::IGNORE_FAILURE);
+        return RunConverter(args, console, errors);
     }
 
-    std::string Output()
+    static std::string Text(FILE *file)
     {
-        std::fflush(_out);
-        std::rewind(_out);
+        std::fflush(file);
+        std::rewind(file);
         std::string text;
         int c;
-        while ((c = std::fgetc(_out)) != EOF)
+        while ((c = std::fgetc(file)) != EOF)
             text += static_cast<char>(c);
         return text;
     }
+    std::string Output() { return Text(_out); }
+    std::string Errors() { return Text(_err); }
 
     FILE *_out = nullptr;
+    FILE *_err = nullptr;
 };
 
 TEST_F(RunTest, RejectsAFactorBeforeLookingAtThePath)
@@ -108,6 +121,40 @@ TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
 {
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
+    EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
+}
+
+// Inputs whose headers already rule out a cross: the run reports the shape
+// without decoding a pixel, whatever the format.
+TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
+{
+    StartConverterUnits();
+    TempDir dir;
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
+    tga.resize(tga.size() + 16 * 16 * 3, 0x80);
+    const struct {
+        const char *name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        // 65 KB that would decode to 536 MB.
+        {"wide.png", pngtest::BlackOneBitPng(1000000, 536)},
+        {"square.bmp", Bmp24(16, 16, [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 9; })},
+        {"square.tga", tga},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        WriteFileBytes(path, c.file);
+        const long long blocks = PixmapBlocksAllocated();
+        const long long pngBytes = PNGBytesAllocated();
+        const long fromHere = std::ftell(_out);
+        EXPECT_EQ(Run({u"cubestrip", StringFromBytes(path)}), EXIT_FAILED);
+        EXPECT_EQ(Output().substr(fromHere),
+                  "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
+        EXPECT_EQ(PixmapBlocksAllocated(), blocks) << "a pixmap was made";
+        EXPECT_EQ(PNGBytesAllocated(), pngBytes) << "libpng was set up";
+        EXPECT_EQ(ReadFileBytes(path), c.file);
+    }
 }
 
 // The program may tell why a save failed; the output naming the input is
@@ -158,6 +205,10 @@ TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)
     ASSERT_NE(full, nullptr);
     TConsoleWriter failing(full);
     EXPECT_THROW(failing.WriteLine(u"x"), TStreamWriteException);
+    // Messages for people never end the run.
+    TConsoleWriter bestEffort(full, TConsoleWriter::IGNORE_FAILURE);
+    EXPECT_NO_THROW(bestEffort.WriteLine(u"x"));
+    EXPECT_NO_THROW(bestEffort.WriteText(u"\rx"));
     std::fclose(full);
 }
 

@@ -2,27 +2,27 @@
 // another working directory, as a user or a build script would.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "ProgramRunner.h"
 #include "TestSupport.h"
+#include "codecs/PngTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = ProgramResult;
 
 // Pixel (x, y) of the test crosses: every cell, and every position in it,
 // gets its own colour.
@@ -84,32 +84,10 @@ protected:
     std::string Home(const std::string &name) const { return _home.File(name); }
 
     // Starts the copied program from another working directory.
-    Result Run(const std::vector<std::string> &args)
+    Result Run(const std::vector<std::string> &args, ProgramRun how = {})
     {
-        std::string outFile = _elsewhere.File("stdout"), errFile = _elsewhere.File("stderr");
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(_elsewhere.Path().c_str()) != 0)
-                _exit(120);
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char *> argv{const_cast<char *>(_program.c_str())};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(_program.c_str(), argv.data());
-            _exit(121);
-        }
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        auto out = ReadFileBytes(outFile), err = ReadFileBytes(errFile);
-        r.out.assign(out.begin(), out.end());
-        r.err.assign(err.begin(), err.end());
-        return r;
+        how.workingDirectory = _elsewhere.Path().string();
+        return RunProgram(_program, args, how);
     }
 
     void ExpectStripOfTestCross(const std::string &png, int edge, bool alpha200)
@@ -230,8 +208,9 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
     }
+    // The aspect check has nothing to add to its own line.
+    EXPECT_EQ(Run({"wide.bmp"}).err, "");
     for (const char *left : {"missing_strip.png", "empty_strip.png", "text_strip.png", "wide_strip.png",
                              "tiny_strip.png", "small_strip.png"})
         EXPECT_FALSE(FileExists(Home(left))) << left;
@@ -282,6 +261,74 @@ TEST_F(EndToEnd, AnUnwritableOutputFolderIsAReportedFailure)
     Result blocked = Run({"sky.bmp"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.out, "Loading \"sky.bmp\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    // The operating system's reason, in its own words, follows for people.
+    const std::string prefix = "cubestrip: sky_strip.png: ";
+    EXPECT_EQ(blocked.err.rfind(prefix, 0), 0u) << blocked.err;
+    EXPECT_GT(blocked.err.size(), prefix.size() + 2) << blocked.err;
+    EXPECT_EQ(blocked.err.find('\n'), blocked.err.size() - 1) << "one line: " << blocked.err;
+    EXPECT_EQ(blocked.err.substr(blocked.err.size() - 2), "\r\n");
+}
+
+// The test cross as an RGB PNG put together by hand, with `copies` zTXt
+// chunks of 7.9 MB each once inflated before or after its pixels.
+std::vector<uint8_t> CrossWithTextBombs(int copies, bool afterPixels)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < 16; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 12; ++x) {
+            uint8_t rgb[3];
+            TestColour(x, y, rgb);
+            row.insert(row.end(), rgb, rgb + 3);
+        }
+        rows.push_back(row);
+    }
+    std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const std::vector<uint8_t> bomb = pngtest::Deflate(std::vector<uint8_t>(7900000, 0));
+    text.insert(text.end(), bomb.begin(), bomb.end());
+    const std::vector<pngtest::Chunk> chunks(copies, pngtest::Chunk{"zTXt", text});
+    const std::vector<pngtest::Chunk> before = afterPixels ? std::vector<pngtest::Chunk>{} : chunks;
+    std::vector<uint8_t> png =
+        pngtest::BuildPng(pngtest::Ihdr(12, 16, 8, 2), pngtest::Scanlines(rows), before);
+    if (afterPixels) {
+        png.resize(png.size() - 12); // IEND goes last again
+        for (const pngtest::Chunk &chunk : chunks)
+            pngtest::AddChunk(png, chunk.type, chunk.data);
+        pngtest::AddChunk(png, "IEND", {});
+    }
+    return png;
+}
+
+// Small files that once cost gigabytes and minutes. What they cost the
+// reader is bounded by the codec's and the run's own tests; here: the
+// messages, the status and the input left as it was.
+TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
+{
+    const struct {
+        const char *name;
+        std::vector<uint8_t> file;
+        int status;
+        std::string message; // after the loading line
+        bool strip;
+    } cases[] = {
+        {"text_before_pixels", CrossWithTextBombs(200, false), 0, "", true},
+        {"text_after_pixels", CrossWithTextBombs(200, true), 0, "", true},
+        // 65 KB of PNG that would decode to 536 MB.
+        {"wide", pngtest::BlackOneBitPng(1000000, 536), 1, "Image must have 3:4 aspect ratio\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = std::string(c.name) + ".png";
+        WriteFileBytes(Home(input), c.file);
+        Result r = Run({input});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n" + c.message);
+        EXPECT_EQ(ReadFileBytes(Home(input)), c.file) << "the input changed";
+        const std::string strip = Home(std::string(c.name) + "_strip.png");
+        EXPECT_EQ(FileExists(strip), c.strip);
+        if (c.strip)
+            ExpectStripOfTestCross(strip, 4, false);
+    }
 }
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
@@ -302,6 +349,179 @@ TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
     EXPECT_EQ(WEXITSTATUS(raw), 255);
     auto err = ReadFileBytes(_elsewhere.File("stderr"));
     EXPECT_EQ(std::string(err.begin(), err.end()), "Error writing to stream");
+}
+
+// The first bytes of a JPEG file: no reader takes them for its own format.
+const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+
+TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
+{
+    fs::create_directories(Home("skies.bmp"));
+    WriteFileBytes(Home("photo.jpg"), kJpegStart);
+    WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
+    fs::permissions(Home("locked.bmp"), fs::perms::none);
+    // An ordinary user must be able to reach the program and the folders.
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(_home.Path(), open);
+    fs::permissions(_elsewhere.Path(), open);
+    fs::permissions(_program, open);
+    const std::string home = _home.Path().string();
+    struct Case {
+        std::string input;
+        std::string reason;
+        bool unprivileged; // root reads every file
+    } cases[] = {
+        {"missing.bmp", "no such file in the program's folder " + home + ", where relative names are looked up", false},
+        {Home("missing.bmp"), "no such file", false},
+        {"skies.bmp", "is a folder, not an image file", false},
+        {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"locked.bmp", "cannot be read: permission denied", true},
+    };
+    for (const Case &c : cases) {
+        ProgramRun how;
+        how.unprivileged = c.unprivileged;
+        Result r = Run({c.input}, how);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.out, "Loading \"" + c.input + "\"...\r\nFailed to load image.\r\n");
+        EXPECT_EQ(r.err, "cubestrip: " + c.input + ": " + c.reason + "\r\n");
+    }
+}
+
+TEST_F(EndToEnd, ARelativeNameFoundWhereTheProgramWasStartedGetsItsFullPath)
+{
+    WriteFileBytes(_elsewhere.File("sky.bmp"), Bmp24(12, 16));
+    Result r = Run({"sky.bmp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Loading \"sky.bmp\"...\r\nFailed to load image.\r\n");
+    const std::string full = _elsewhere.File("sky.bmp");
+    EXPECT_EQ(r.err, "cubestrip: sky.bmp: no such file in the program's folder " + _home.Path().string() +
+                         ", where relative names are looked up; to convert the one in " +
+                         _elsewhere.Path().string() + ", give its full path: " + full + "\r\n");
+
+    Result followed = Run({full});
+    EXPECT_EQ(followed.status, 0) << followed.out << followed.err;
+    ExpectStripOfTestCross(_elsewhere.File("sky_strip.png"), 4, false);
+}
+
+TEST_F(EndToEnd, HelpDescribesTheCommandLine)
+{
+    for (const char *option : {"--help", "-h"}) {
+        Result r = Run({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Usage: cubestrip [INPUT [FACTOR]]\r\n", 0), 0u) << r.out;
+        for (const char *part : {"1, 2, 4, 8, 16 or 32", "_strip.png", "Atmosphere.bmp"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        // Where relative names are looked up, spelled out.
+        EXPECT_NE(r.out.find(_home.Path().string()), std::string::npos);
+        size_t lines = 0;
+        for (size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1), ++lines) {
+            EXPECT_EQ(r.out[at - 1], '\r') << "line " << lines;
+        }
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_GT(lines, 5u);
+    }
+}
+
+TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWith)
+{
+    Result r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              std::string("cubestrip ") + CS_VERSION + " (libpng " + PNG_LIBPNG_VER_STRING + ", zlib " + ZLIB_VERSION + ")\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEnd, OptionsAreInputsWhenSuchAFileExistsOrAFactorFollows)
+{
+    WriteFileBytes(Home("--version"), Bmp24(12, 16));
+    Result file = Run({"--version"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "Loading \"--version\"...\r\n");
+    ExpectStripOfTestCross(Home("--version_strip.png"), 4, false);
+
+    Result withFactor = Run({"--help", "2"});
+    EXPECT_EQ(withFactor.status, 1);
+    EXPECT_EQ(withFactor.out, "Loading \"--help\"...\r\nFailed to load image.\r\n");
+}
+
+// The progress line as a terminal receives it: every "\r"-separated piece a
+// phase and a percent, phases in order, percents rising, and at the end a
+// blank that covers the longest piece, so the line is gone.
+void ExpectProgressLineErasedAtTheEnd(const std::string &err)
+{
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ(err.front(), '\r');
+    EXPECT_EQ(err.back(), '\r');
+    std::vector<std::string> pieces;
+    for (size_t at = 1; at < err.size();) {
+        size_t end = err.find('\r', at);
+        pieces.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(pieces.size(), 4u) << err;
+    const std::string blank = pieces.back();
+    pieces.pop_back();
+    EXPECT_EQ(blank.find_first_not_of(' '), std::string::npos) << "not blank: " << blank;
+    const std::vector<std::string> phases = {"loading", "building", "writing"};
+    size_t phase = 0;
+    int percent = -1;
+    std::vector<bool> seen(phases.size(), false);
+    for (const std::string &piece : pieces) {
+        // "cubestrip: PHASE N%", then spaces that cover a longer line before.
+        const std::string lead = "cubestrip: ";
+        ASSERT_EQ(piece.rfind(lead, 0), 0u) << piece;
+        const size_t space = piece.find(' ', lead.size());
+        const size_t sign = piece.find('%', lead.size());
+        ASSERT_TRUE(space != std::string::npos && sign != std::string::npos && space + 1 < sign) << piece;
+        const std::string name = piece.substr(lead.size(), space - lead.size());
+        const std::string digits = piece.substr(space + 1, sign - space - 1);
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << piece;
+        ASSERT_EQ(piece.find_first_not_of(' ', sign + 1), std::string::npos) << piece;
+        EXPECT_LE(piece.size(), blank.size()) << piece;
+        ASSERT_NE(std::find(phases.begin(), phases.end(), name), phases.end()) << piece;
+        size_t now = size_t(std::find(phases.begin(), phases.end(), name) - phases.begin());
+        int value = std::stoi(digits);
+        ASSERT_GE(now, phase) << "phases out of order: " << piece;
+        if (now == phase) {
+            EXPECT_GT(value, percent) << piece;
+        }
+        phase = now;
+        percent = value;
+        EXPECT_LE(percent, 100);
+        seen[now] = true;
+    }
+    for (size_t i = 0; i < phases.size(); ++i)
+        EXPECT_TRUE(seen[i]) << phases[i] << " never shown";
+}
+
+TEST_F(EndToEnd, ShowsProgressOnATerminalForALargeImageOnly)
+{
+    ProgramRun onTerminal;
+    onTerminal.errorOnTerminal = true;
+    const std::string unsupported = ProgramRunUnsupported(onTerminal);
+    if (!unsupported.empty())
+        GTEST_SKIP() << unsupported;
+    // 1800 x 2400 pixels, 13 MB as a BMP: large enough to take a while.
+    WriteFileBytes(Home("big.bmp"), Bmp24(1800, 2400));
+    WriteFileBytes(Home("small.bmp"), Bmp24(12, 16));
+
+    Result shown = Run({"big.bmp"}, onTerminal);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "Loading \"big.bmp\"...\r\n");
+    ExpectProgressLineErasedAtTheEnd(shown.err);
+    Picture strip = ReadPng(Home("big_strip.png"));
+    EXPECT_EQ(strip.width, 3600);
+    EXPECT_EQ(strip.height, 600);
+
+    Result notATerminal = Run({"big.bmp"});
+    EXPECT_EQ(notATerminal.status, 0);
+    EXPECT_EQ(notATerminal.err, "");
+
+    Result quick = Run({"small.bmp"}, onTerminal);
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(quick.err, "");
 }
 
 } // namespace
