@@ -39,7 +39,9 @@ struct BmpHeader {
 };
 
 // Where everything lies, in bytes from the start of the file, and how big
-// the buffers are; all within the 32-bit limit once computed.
+// the buffers are. What a single transfer moves (the palette, the gap before
+// the rows, one row) stays within the 32-bit limit; the rows as a whole and
+// the file's end may lie beyond it.
 struct BmpLayout {
     int64_t paletteEntries = 0;
     int64_t paletteEnd = 0;
@@ -168,7 +170,7 @@ std::string SizeText(int64_t width, int64_t height)
 }
 
 // Why the layout cannot be, or empty when it can.
-std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
+std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, BmpLayout &l)
 {
     l.topDown = h.height < 0;
     l.rows = l.topDown ? -h.height : h.height;
@@ -184,10 +186,10 @@ std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, BmpLayout &l)
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
-    l.fileEnd = AddCount(l.rowsStart, MultiplyCount(l.rowBytes, l.rows));
+    l.fileEnd = AddCount(l.rowsStart, CountBlockBytes(l.rowBytes, l.rows), MAX_BLOCK_BYTES);
 
     int64_t pixmapBytes =
-        MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows);
+        CountBlockBytes(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
     if (l.fileEnd < 0 || pixmapBytes < 0 || expandedRowBytes < 0)
         return "BMP image of " + SizeText(h.width, l.rows) + " pixels is too large";
@@ -214,7 +216,7 @@ bool ReadLayout(TStream &stream, BmpHeader &h, BmpLayout &l, int64_t &headerEnd,
         if (!CheckMasks(h))
             refusal = "BMP bit fields other than blue, green, red and alpha bytes are not supported";
         else
-            refusal = ComputeLayout(h, headerEnd, l);
+            refusal = ComputeLayout(h, headerEnd, PixmapLimitFor(stream), l);
     }
     if (refusal.empty() && !StreamCanHold(stream, l.fileEnd - headerEnd))
         refusal = ShortfallText("BMP", "pixel data", l.fileEnd - headerEnd, StreamBytesLeft(stream));
@@ -266,13 +268,8 @@ PPixmap Decode(TStream &stream, bool &recognised)
 
     const int width = header.width;
     const int bits = header.bitsPerPixel;
-    PPixmap pixmap;
-    try {
-        pixmap = TPixmap::Create(width, layout.rows, layout.format, PIXMAP_ROW_ALIGN);
-    } catch (const TRuntimeException &) {
-        RecordLoadRefusal("BMP image of " + SizeText(width, layout.rows) + " pixels does not fit in memory");
-        return nullptr;
-    }
+    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
+    PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, PIXMAP_ROW_ALIGN);
 
     std::vector<uint8_t> table;
     if (IsPaletted(bits))

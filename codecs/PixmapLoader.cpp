@@ -65,7 +65,7 @@ PPixmap LoadPixmap(const TSource &source)
         return nullptr;
     CloseOnExit closer{stream};
 
-    const auto start = stream->Pos();
+    const int64_t start = stream->Pos();
     if (start == -1)
         return nullptr;
 

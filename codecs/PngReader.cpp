@@ -30,11 +30,11 @@ constexpr int64_t kAllocationFloor = int64_t(32) << 20;
 // A stream of unknown size is not judged.
 int64_t AllocationLimit(const PStream &stream)
 {
-    const int size = stream->Size();
-    const int pos = stream->Pos();
+    const int64_t size = stream->Size();
+    const int64_t pos = stream->Pos();
     if (size <= 0 || pos == -1)
         return 0;
-    return std::max(kAllocationFloor, 2 * (int64_t(size) - pos));
+    return std::max(kAllocationFloor, 2 * (size - pos));
 }
 
 // Owns the read and info structures; made before any recovery point so that
@@ -292,18 +292,14 @@ PPixmap Decode(const PStream &stream)
     }
     // Refuse what no pixmap can hold before asking for it.
     const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
-    if (MultiplyCount(pitch, height) < 0) {
+    if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0) {
         RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels is too large");
         return nullptr;
     }
 
-    PPixmap result;
-    try {
-        result = TPixmap::Create(width, height, format, 4);
-    } catch (const TRuntimeException &) {
-        RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels does not fit in memory");
-        return nullptr;
-    }
+    // A plausible image that memory cannot hold ends the run: it is no
+    // refusal of the file, and no other reader would do better.
+    PPixmap result = TPixmap::Create(width, height, format, 4);
     // libpng writes the rows straight into the pixmap: the layouts match.
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)

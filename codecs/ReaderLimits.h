@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -7,12 +8,18 @@
 #include "stream/Stream.h"
 
 // Size arithmetic for the image readers. Every byte count derived from a file
-// goes through these helpers in 64 bits; a count that is negative or does not
-// fit a signed 32-bit int (the pixmap's and the stream's own limit) comes out
-// as -1, and -1 going in stays -1 coming out, so a chain of them needs one
-// check at its end.
+// goes through these helpers in 64 bits; a count that is negative or beyond
+// its limit comes out as -1, and -1 going in stays -1 coming out, so a chain
+// of them needs one check at its end.
 
+// What one stream transfer or one row may carry: the counts of ReadBytes,
+// SkipBytes and the pixel-run calls are ints.
 constexpr int64_t MAX_BYTE_COUNT = std::numeric_limits<int32_t>::max();
+
+// What a whole pixmap or a whole file may hold: sides and pitch are ints, so
+// their products are far from the 64-bit limit, but not from the address
+// space of a 32-bit build.
+constexpr int64_t MAX_BLOCK_BYTES = std::numeric_limits<ptrdiff_t>::max();
 
 // The readers' pixmaps keep their rows 4-byte aligned; sizes are checked at the same alignment.
 constexpr int PIXMAP_ROW_ALIGN = 4;
@@ -21,20 +28,20 @@ constexpr int PIXMAP_ROW_ALIGN = 4;
 constexpr int TGA_MIN_SIDE = 1;
 constexpr int TGA_MAX_SIDE = 4096;
 
-inline int64_t MultiplyCount(int64_t a, int64_t b)
+inline int64_t MultiplyCount(int64_t a, int64_t b, int64_t limit = MAX_BYTE_COUNT)
 {
-    if (a < 0 || b < 0 || a > MAX_BYTE_COUNT || b > MAX_BYTE_COUNT)
+    if (a < 0 || b < 0 || a > limit || b > limit)
         return -1;
-    int64_t product = a * b; // both below 2^31: exact in 64 bits
-    return product > MAX_BYTE_COUNT ? -1 : product;
+    if (a != 0 && b > limit / a)
+        return -1;
+    return a * b;
 }
 
-inline int64_t AddCount(int64_t a, int64_t b)
+inline int64_t AddCount(int64_t a, int64_t b, int64_t limit = MAX_BYTE_COUNT)
 {
-    if (a < 0 || b < 0 || a > MAX_BYTE_COUNT || b > MAX_BYTE_COUNT)
+    if (a < 0 || b < 0 || a > limit || b > limit - a)
         return -1;
-    int64_t sum = a + b;
-    return sum > MAX_BYTE_COUNT ? -1 : sum;
+    return a + b;
 }
 
 // Bytes of one row of width pixels at bitsPerPixel, padded to align bytes.
@@ -48,13 +55,27 @@ inline int64_t CountRowBytes(int64_t width, int64_t bitsPerPixel, int64_t align)
     return bytes > MAX_BYTE_COUNT ? -1 : bytes;
 }
 
+// Bytes of a block of height rows of rowBytes each; -1 beyond limit.
+inline int64_t CountBlockBytes(int64_t rowBytes, int64_t height, int64_t limit = MAX_BLOCK_BYTES)
+{
+    return MultiplyCount(rowBytes, height, limit);
+}
+
+// The most bytes a reader may ask for one pixmap. A stream that cannot tell
+// its size cannot show that it holds more than a 32-bit count of data, so its
+// images stay within that.
+inline int64_t PixmapLimitFor(TStream &stream)
+{
+    return stream.Pos() == -1 ? MAX_BYTE_COUNT : MAX_BLOCK_BYTES;
+}
+
 // The bytes still unread, or -1 when the stream cannot tell its position.
 inline int64_t StreamBytesLeft(TStream &stream)
 {
     const int64_t pos = stream.Pos();
     if (pos == -1)
         return -1;
-    const int64_t left = static_cast<int64_t>(stream.Size()) - pos;
+    const int64_t left = stream.Size() - pos;
     return left < 0 ? 0 : left;
 }
 

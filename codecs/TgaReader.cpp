@@ -223,14 +223,8 @@ PPixmap Decode(TStream &stream, bool &recognised)
 
     const int width = header.width;
     const int height = header.height;
-    PPixmap pixmap;
-    try {
-        pixmap = TPixmap::Create(width, height, layout.format, PIXMAP_ROW_ALIGN);
-    } catch (const TRuntimeException &) {
-        RecordLoadRefusal("TGA image of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels does not fit in memory");
-        return nullptr;
-    }
+    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
+    PPixmap pixmap = TPixmap::Create(width, height, layout.format, PIXMAP_ROW_ALIGN);
     stream.SkipBytes(header.idlen);
 
     const bool topFirst = (header.attbits & TOP_FIRST_BIT) != 0;

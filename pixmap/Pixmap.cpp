@@ -4,16 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
+
+#include "runtime/Platform.h"
 
 namespace {
 
 // Pixel blocks start on this boundary so whole-row loops may use wide loads.
 constexpr size_t PIXEL_ALIGNMENT = 16;
 
-// Every byte count of a pixmap (pitch, pitch x height) must fit a signed
-// 32-bit int, the type the fields and the callers use.
-constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<int32_t>::max();
+// A row's byte count (the pitch) is an int like the sides; the whole block
+// is counted in 64 bits and must fit the address space.
+constexpr int64_t MAX_PITCH = std::numeric_limits<int32_t>::max();
+constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<ptrdiff_t>::max();
 
 long long blocksAllocated = 0;
 
@@ -37,10 +41,18 @@ uint8_t *AllocateBlock(size_t bytes)
         if (block != nullptr)
             std::memset(block, 0, rounded);
     }
-    if (block == nullptr)
-        Fail("Out of memory for pixmap");
-    ++blocksAllocated;
+    if (block != nullptr) {
+        AdviseLargeBlock(block, size);
+        ++blocksAllocated;
+    }
     return static_cast<uint8_t *>(block);
+}
+
+// One line that says what could not be had, for the uncaught-error path.
+[[noreturn]] void FailAllocation(int width, int height, int64_t bytes)
+{
+    Fail("Out of memory: a pixmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels needs " +
+         std::to_string(bytes) + " bytes");
 }
 
 // The bytes WritePixel stores for argb; returns how many (0 for formats it
@@ -98,18 +110,21 @@ PPixmap TPixmap::Create(int width, int height, int format, int align)
         Fail("Pixmap size out of range");
     const int64_t rowBytes = int64_t(width) * BytesPerPixelTable[format];
     const int64_t pitch = (rowBytes + align - 1) / align * align;
-    if (pitch > MAX_PIXMAP_BYTES || pitch * height > MAX_PIXMAP_BYTES)
+    // Both factors below 2^31: the product is exact in 64 bits.
+    if (pitch > MAX_PITCH || pitch * height > MAX_PIXMAP_BYTES)
         Fail("Pixmap size out of range");
     const int64_t bytes = pitch * height;
 
     auto p = std::make_shared<TPixmap>();
     p->_block.reset(AllocateBlock(size_t(bytes)));
+    if (!p->_block)
+        FailAllocation(width, height, bytes);
     p->pixels = p->_block.get();
     p->width = width;
     p->height = height;
     p->pitch = int(pitch);
     p->format = format;
-    p->capacity = int(bytes);
+    p->capacity = bytes;
     return p;
 }
 

@@ -16,9 +16,9 @@ public:
     ~TPixmap() override;
 
     // Fresh, zero-filled memory, 16-byte aligned, pitch rounded up to align.
-    // Raises TRuntimeException for negative sizes, byte counts beyond a signed
+    // Raises TRuntimeException for negative sizes, a pitch beyond a signed
     // 32-bit int, a format code outside 0..12, align < 1, or memory that
-    // cannot be had.
+    // cannot be had (naming the size and the bytes it needed).
     static PPixmap Create(int width, int height, int format, int align);
     // Over memory the caller keeps alive; never released by the pixmap.
     static PPixmap CreateStatic(void *pixels, int width, int height, int pitch, int format);
@@ -38,7 +38,7 @@ public:
     int height = 0;
     int pitch = 0;
     int format = 0;
-    int capacity = 0; // bytes owned; -1 when the memory belongs to someone else
+    int64_t capacity = 0; // bytes owned (pitch x height); -1 when the memory belongs to someone else
     PPixmap _source;  // the parent a window looks into
 
 private:

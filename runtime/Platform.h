@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "runtime/Strings.h"
@@ -13,6 +14,12 @@ TString ProgramFilePath();
 // Makes path the working directory; an empty path changes nothing. Returns 1
 // on success, else 0.
 int ChangeWorkingDirectory(const TString &path);
+
+// A hint that a freshly allocated block of memory will be filled whole: where
+// the platform can back it with large pages, which makes the first touch of
+// each page and every later access cheaper, it is asked to. Changes nothing
+// that can be observed but speed.
+void AdviseLargeBlock(void *block, size_t bytes);
 
 // What a path names, as far as reading it goes.
 enum : int { PATH_MISSING = 0, PATH_FOLDER = 1, PATH_UNREADABLE = 2, PATH_READABLE = 3 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test; then runs them again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and
-# gives each fuzz target 30 seconds (build-fuzz/, with clang).
+# gives each fuzz target 30 seconds (build-fuzz/, with clang). The tests
+# labelled "large" (edge-8192 skies: about 4.5 GB of memory and minutes) are
+# left out; run them with `ctest --test-dir build -L large`.
 set -euo pipefail
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
@@ -9,11 +11,11 @@ CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev
 CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON
 
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
 
 ASAN_BUILD=${CUBESTRIP_ASAN_BUILD_DIR:-$ROOT/build-asan}
 cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j "$JOBS"
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS"
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" -LE large
 
 "$ROOT/fuzz/run.sh" 30

@@ -1,20 +1,7 @@
 #include <algorithm>
-#include <limits>
 
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"
-
-namespace {
-
-constexpr long kMaxPos = std::numeric_limits<int>::max();
-
-// Bytes that can still move before the position would leave the int range.
-int RoomBefore(int pos, int count)
-{
-    return static_cast<int>(std::min<long>(count, kMaxPos - pos));
-}
-
-} // namespace
 
 TCStream::~TCStream() { TCStream::Close(); }
 
@@ -38,33 +25,28 @@ std::shared_ptr<TCStream> TCStream::CreateWithCStream(FILE *cstream, int mode)
 {
     if (!cstream)
         return nullptr;
-    // The stream owns the handle from here on, also when it refuses it below.
+    // The stream owns the handle from here on.
     auto stream = std::make_shared<TCStream>();
     stream->_cstream = cstream;
     stream->_mode = mode;
-    const int64_t pos = PlatformTellFile(cstream);
+    stream->_pos = PlatformTellFile(cstream);
     PlatformSeekFileEnd(cstream);
-    const int64_t size = PlatformTellFile(cstream);
-    PlatformSeekFile(cstream, pos);
-    // Positions are ints: a file that does not fit cannot be served.
-    if (pos > kMaxPos || size > kMaxPos)
-        return nullptr;
-    stream->_pos = static_cast<int>(pos);
-    stream->_size = static_cast<int>(size);
+    stream->_size = PlatformTellFile(cstream);
+    PlatformSeekFile(cstream, stream->_pos);
     return stream;
 }
 
-int TCStream::Pos() { return _pos; }
+int64_t TCStream::Pos() { return _pos; }
 
-int TCStream::Size() { return _size; }
+int64_t TCStream::Size() { return _size; }
 
-int TCStream::Seek(int pos)
+int64_t TCStream::Seek(int64_t pos)
 {
     if (!_cstream)
         return -1;
     // A refused seek leaves the platform where it was, and ftell says so.
     PlatformSeekFile(_cstream, pos);
-    _pos = static_cast<int>(PlatformTellFile(_cstream));
+    _pos = PlatformTellFile(_cstream);
     return _pos;
 }
 
@@ -91,7 +73,7 @@ int TCStream::Read(void *buf, int count)
 {
     if (!_cstream || count <= 0)
         return 0;
-    int n = static_cast<int>(std::fread(buf, 1, RoomBefore(_pos, count), _cstream));
+    int n = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(count), _cstream));
     _pos += n;
     return n;
 }
@@ -100,7 +82,7 @@ int TCStream::Write(const void *buf, int count)
 {
     if (!_cstream || count <= 0)
         return 0;
-    int n = static_cast<int>(std::fwrite(buf, 1, RoomBefore(_pos, count), _cstream));
+    int n = static_cast<int>(std::fwrite(buf, 1, static_cast<size_t>(count), _cstream));
     _pos += n;
     if (_pos > _size)
         _size = _pos;

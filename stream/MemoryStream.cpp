@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
-constexpr int64_t kMaxPos = std::numeric_limits<int>::max();
-
-// Positions are ints: bytes past the int range are out of reach. Read and
-// Seek use this and not the virtual Size, so that no subclass can lead them
-// outside the block.
-int Length(const std::vector<uint8_t> &bytes)
-{
-    return static_cast<int>(std::min<int64_t>(bytes.size(), kMaxPos));
-}
+// Read and Seek use this and not the virtual Size, so that no subclass can
+// lead them outside the block.
+int64_t Length(const std::vector<uint8_t> &bytes) { return static_cast<int64_t>(bytes.size()); }
 
 } // namespace
 
@@ -31,11 +24,11 @@ std::shared_ptr<TMemoryStream> TMemoryStream::Create(const void *data, size_t si
     return Create(size ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
 }
 
-int TMemoryStream::Pos() { return _pos; }
+int64_t TMemoryStream::Pos() { return _pos; }
 
-int TMemoryStream::Size() { return Length(_bytes); }
+int64_t TMemoryStream::Size() { return Length(_bytes); }
 
-int TMemoryStream::Seek(int pos)
+int64_t TMemoryStream::Seek(int64_t pos)
 {
     if (pos >= 0 && pos <= Length(_bytes))
         _pos = pos;
@@ -44,23 +37,23 @@ int TMemoryStream::Seek(int pos)
 
 int TMemoryStream::Read(void *buf, int count)
 {
-    int n = std::min(count, Length(_bytes) - _pos);
+    const int64_t n = std::min<int64_t>(count, Length(_bytes) - _pos);
     if (n <= 0)
         return 0;
-    std::memcpy(buf, _bytes.data() + _pos, n);
+    std::memcpy(buf, _bytes.data() + _pos, static_cast<size_t>(n));
     _pos += n;
-    return n;
+    return static_cast<int>(n);
 }
 
 int TMemoryStream::Write(const void *buf, int count)
 {
-    int n = static_cast<int>(std::min<int64_t>(count, kMaxPos - _pos));
-    if (n <= 0)
+    if (count <= 0)
         return 0;
+    const size_t end = static_cast<size_t>(_pos) + static_cast<size_t>(count);
     // Writing past the end grows the block.
-    if (static_cast<size_t>(_pos) + n > _bytes.size())
-        _bytes.resize(static_cast<size_t>(_pos) + n);
-    std::memcpy(_bytes.data() + _pos, buf, n);
-    _pos += n;
-    return n;
+    if (end > _bytes.size())
+        _bytes.resize(end);
+    std::memcpy(_bytes.data() + _pos, buf, static_cast<size_t>(count));
+    _pos += count;
+    return count;
 }

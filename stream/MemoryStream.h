@@ -12,9 +12,9 @@ public:
     static std::shared_ptr<TMemoryStream> Create(std::vector<uint8_t> bytes = {});
     static std::shared_ptr<TMemoryStream> Create(const void *data, size_t size);
 
-    int Pos() override;
-    int Size() override;
-    int Seek(int pos) override;
+    int64_t Pos() override;
+    int64_t Size() override;
+    int64_t Seek(int64_t pos) override;
     int Read(void *buf, int count) override;
     int Write(const void *buf, int count) override;
 
@@ -22,5 +22,5 @@ public:
 
 private:
     std::vector<uint8_t> _bytes;
-    int _pos = 0;
+    int64_t _pos = 0;
 };

@@ -9,11 +9,11 @@
 
 int TIO::Eof() { return Pos() == Size() ? 1 : 0; }
 
-int TIO::Pos() { return -1; }
+int64_t TIO::Pos() { return -1; }
 
-int TIO::Size() { return 0; }
+int64_t TIO::Size() { return 0; }
 
-int TIO::Seek(int) { return -1; }
+int64_t TIO::Seek(int64_t) { return -1; }
 
 int TIO::Flush() { return 0; }
 
@@ -240,9 +240,9 @@ int TStream::WriteObject(const PObject &) { throw std::string("Unable to write o
 // ---- Free-function forms.
 
 int Eof(const PStream &s) { return s->Eof(); }
-int Pos(const PStream &s) { return s->Pos(); }
-int Size(const PStream &s) { return s->Size(); }
-int Seek(const PStream &s, int pos) { return s->Seek(pos); }
+int64_t Pos(const PStream &s) { return s->Pos(); }
+int64_t Size(const PStream &s) { return s->Size(); }
+int64_t Seek(const PStream &s, int64_t pos) { return s->Seek(pos); }
 
 int Flush(const PStream &s)
 {

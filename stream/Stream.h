@@ -9,14 +9,15 @@
 
 enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 
-// Base of all streams. Positions and sizes are ints; Pos() == -1 means the
-// stream cannot seek.
+// Base of all streams. Positions and sizes are 64-bit, so files past 2 GiB
+// are served; counts of one transfer stay ints. Pos() == -1 means the stream
+// cannot seek.
 class TIO : public TObject {
 public:
     virtual int Eof();
-    virtual int Pos();
-    virtual int Size();
-    virtual int Seek(int pos);
+    virtual int64_t Pos();
+    virtual int64_t Size();
+    virtual int64_t Seek(int64_t pos);
     virtual int Flush();
     virtual int Close();
     // Move at most count bytes; 0 means nothing more can move now. Never raise
@@ -66,16 +67,16 @@ public:
     static std::shared_ptr<TCStream> OpenFile(const TString &path, int readable, int writeable);
     static std::shared_ptr<TCStream> CreateWithCStream(FILE *cstream, int mode);
 
-    int Pos() override;
-    int Size() override;
-    int Seek(int pos) override;
+    int64_t Pos() override;
+    int64_t Size() override;
+    int64_t Seek(int64_t pos) override;
     int Flush() override;
     int Close() override;
     int Read(void *buf, int count) override;
     int Write(const void *buf, int count) override;
 
-    int _pos = 0;
-    int _size = 0;
+    int64_t _pos = 0;
+    int64_t _size = 0;
     FILE *_cstream = nullptr; // owned: closed by Close() or the destructor
     int _mode = 0;
 };
@@ -86,9 +87,9 @@ public:
     int SetStream(PStream stream);
 
     int Eof() override;
-    int Pos() override;
-    int Size() override;
-    int Seek(int pos) override;
+    int64_t Pos() override;
+    int64_t Size() override;
+    int64_t Seek(int64_t pos) override;
     int Flush() override;
     int Close() override;
     int Read(void *buf, int count) override;
@@ -122,9 +123,9 @@ public:
 
 // Free-function forms: take the stream first and call the method.
 int Eof(const PStream &s);
-int Pos(const PStream &s);
-int Size(const PStream &s);
-int Seek(const PStream &s, int pos);
+int64_t Pos(const PStream &s);
+int64_t Size(const PStream &s);
+int64_t Seek(const PStream &s, int64_t pos);
 int Flush(const PStream &s);
 int Close(const PStream &s);
 int ReadByte(const PStream &s);

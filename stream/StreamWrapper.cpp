@@ -12,11 +12,11 @@ int TStreamWrapper::SetStream(PStream stream)
 
 int TStreamWrapper::Eof() { return _stream ? _stream->Eof() : 1; }
 
-int TStreamWrapper::Pos() { return _stream ? _stream->Pos() : 0; }
+int64_t TStreamWrapper::Pos() { return _stream ? _stream->Pos() : 0; }
 
-int TStreamWrapper::Size() { return _stream ? _stream->Size() : 0; }
+int64_t TStreamWrapper::Size() { return _stream ? _stream->Size() : 0; }
 
-int TStreamWrapper::Seek(int pos) { return _stream ? _stream->Seek(pos) : -1; }
+int64_t TStreamWrapper::Seek(int64_t pos) { return _stream ? _stream->Seek(pos) : -1; }
 
 int TStreamWrapper::Flush()
 {

@@ -1,7 +1,9 @@
 #include "runtime/Platform.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 TString ProgramFilePath()
@@ -22,4 +24,22 @@ int ChangeWorkingDirectory(const TString &path)
     if (path.empty())
         return 0;
     return chdir(BytesFromString(path).c_str()) == 0 ? 1 : 0;
+}
+
+void AdviseLargeBlock(void *block, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    // Below a few huge pages there is nothing to gain.
+    constexpr size_t kWorthIt = size_t(8) << 20;
+    if (bytes < kWorthIt)
+        return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    // Advice only: a kernel without transparent huge pages refuses, and that is fine.
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }

@@ -22,3 +22,6 @@ int ChangeWorkingDirectory(const TString &path)
     std::wstring wide(path.begin(), path.end());
     return _wchdir(wide.c_str()) == 0 ? 1 : 0;
 }
+
+// Large pages on Windows need a privilege ordinary users lack: nothing to do.
+void AdviseLargeBlock(void *, size_t) {}

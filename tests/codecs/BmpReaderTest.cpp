@@ -286,8 +286,9 @@ std::vector<RefuseCase> RefuseCases()
          bitFieldsReason},
         {"NegativeColoursUsed", Changed([](BmpFields &f) { f.coloursUsed = -1; }, 8, Fill(1024 + 8, 0)),
          "BMP colour count -1 is not valid"},
+        // Counts are 64-bit: what refuses this is the file, not the arithmetic.
         {"HugeImageInATinyStream", Changed([](BmpFields &f) { f.width = 3000000, f.height = 2000000; }),
-         "BMP image of 3000000 x 2000000 pixels is too large"},
+         "BMP needs 16764 GB of pixel data but the file holds 16 bytes"},
         {"PixmapFitsButTheStreamDoesNot", Changed([](BmpFields &f) { f.width = 10000, f.height = 10000; }),
          "BMP needs 286 MB of pixel data but the file holds 16 bytes"},
         {"CutToAQuarter",

@@ -13,7 +13,7 @@ namespace {
 // Test readers: each records where it started and what it saw, then acts as told.
 struct Attempt {
     std::string reader;
-    int start;
+    int64_t start;
 };
 std::vector<Attempt> attempts;
 

@@ -50,8 +50,8 @@ public:
         stream->TMemoryStream::Seek(0);
         return stream;
     }
-    int Pos() override { return -1; }
-    int Size() override { return 0; }
+    int64_t Pos() override { return -1; }
+    int64_t Size() override { return 0; }
 };
 
 // Hands out `good` bytes, then raises from Read what `fail` raises.

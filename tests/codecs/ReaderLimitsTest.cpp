@@ -65,6 +65,50 @@ TEST(ReaderLimits, CountRowBytesPadsAndStopsAtTheLimit)
         EXPECT_EQ(CountRowBytes(c.a, c.b, c.c), c.expected) << c.what;
 }
 
+// Whole pixmaps and files are counted against the 64-bit limit: exact on both
+// sides of 2^31 and 2^32, refused only where 64 bits would overflow.
+TEST(ReaderLimits, BlockCountsAreExactAcrossThirtyTwoBits)
+{
+    constexpr int64_t k2To31 = int64_t{1} << 31, k2To32 = int64_t{1} << 32;
+    constexpr int64_t kMax64 = INT64_MAX;
+    const CountCase products[] = {
+        {"rows just below 2^31", 65536, 32767, 0, k2To31 - 65536},
+        {"rows at 2^31", 65536, 32768, 0, k2To31},
+        {"square just above 2^31", 46341, 46341, 0, 2147488281},
+        {"8K cross in BGR, just above 2^31", 73728, 32768, 0, 2415919104},
+        {"rows just below 2^32", 65536, 65535, 0, k2To32 - 65536},
+        {"rows at 2^32", 65536, 65536, 0, k2To32},
+        {"widest pitch, tallest image", kMax, kMax, 0, 4611686014132420609},
+        {"overflows 64 bits", int64_t{1} << 32, int64_t{1} << 31, 0, kRefused},
+        {"refusal carries on", kRefused, 2, 0, kRefused},
+    };
+    for (const CountCase &c : products)
+        EXPECT_EQ(CountBlockBytes(c.a, c.b), c.expected) << c.what;
+
+    const CountCase sums[] = {
+        {"across 2^31", k2To31 - 1, 1, 0, k2To31},
+        {"across 2^32", 54, k2To32 - 54, 0, k2To32},
+        {"8K BMP file end", 54, 2415919104, 0, 2415919158},
+        {"the limit", kMax64 - 1, 1, 0, kMax64},
+        {"past the limit", kMax64, 1, 0, kRefused},
+    };
+    for (const CountCase &c : sums)
+        EXPECT_EQ(AddCount(c.a, c.b, MAX_BLOCK_BYTES), c.expected) << c.what;
+}
+
+// A stream that cannot tell its size cannot vouch for more than a 32-bit count.
+TEST(ReaderLimits, PixmapLimitDependsOnWhetherTheStreamKnowsItsSize)
+{
+    class TUnsized : public TMemoryStream {
+    public:
+        int64_t Pos() override { return -1; }
+    };
+    TUnsized unsized;
+    EXPECT_EQ(PixmapLimitFor(unsized), kMax);
+    EXPECT_EQ(PixmapLimitFor(*TMemoryStream::Create()), MAX_BLOCK_BYTES);
+    EXPECT_EQ(MAX_BLOCK_BYTES, INT64_MAX);
+}
+
 TEST(ReaderLimits, StreamCanHoldCountsFromTheCurrentPosition)
 {
     auto stream = TMemoryStream::Create(std::vector<uint8_t>(10));

@@ -80,9 +80,6 @@ const RefusedCase REFUSED[] = {
     {"NegativeWidth", -1, 4, FMT_RGBA8888, 4, u"Pixmap size out of range"},
     {"NegativeHeight", 4, -1, FMT_RGBA8888, 4, u"Pixmap size out of range"},
     {"MostNegative", INT_MIN, INT_MIN, FMT_I8, 4, u"Pixmap size out of range"},
-    // 65536 x 4 x 32768 is 2^31 bytes, one past a signed 32-bit int.
-    {"ByteCountPastInt", 65536, 32768, FMT_RGBA8888, 4, u"Pixmap size out of range"},
-    {"SquareProductPastInt", 46341, 46341, FMT_I8, 1, u"Pixmap size out of range"},
     {"WidestRowRoundsPastInt", INT_MAX, 1, FMT_I8, 4, u"Pixmap size out of range"},
     {"RowPastIntWithNoRows", 1 << 30, 0, FMT_RGBA8888, 4, u"Pixmap size out of range"},
     {"HugeBothWays", INT_MAX, INT_MAX, FMT_RGBA8888, 4, u"Pixmap size out of range"},
@@ -94,6 +91,65 @@ const RefusedCase REFUSED[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CreateRefusedTest, testing::ValuesIn(REFUSED),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Blocks on both sides of 2^31 and 2^32 bytes: the count and every offset
+// into them are 64-bit, the pitch stays an int. The memory is fresh and only
+// the pages of the pixels touched here become real.
+struct LargeCase {
+    const char *name;
+    int width, height, format, align;
+    int pitch;
+    int64_t capacity;
+    int64_t lastPixel; // byte offset of pixel (width - 1, height - 1)
+};
+
+const LargeCase LARGE[] = {
+    {"Below2To31", 65536, 32767, FMT_I8, 4, 65536, 2147418112, 2147418111},
+    {"At2To31", 65536, 32768, FMT_I8, 4, 65536, 2147483648, 2147483647},
+    {"Above2To31", 46341, 46341, FMT_I8, 1, 46341, 2147488281, 2147488280},
+    {"PaddedRowsAbove2To31", 21846, 32768, FMT_RGB888, 4, 65540, 2147614720, 2147614715},
+    {"Below2To32", 16384, 65535, FMT_RGBA8888, 4, 65536, 4294901760, 4294901756},
+    {"At2To32", 16384, 65536, FMT_RGBA8888, 4, 65536, 4294967296, 4294967292},
+    {"Above2To32", 65537, 65537, FMT_I8, 1, 65537, 4295098369, 4295098368},
+    {"WidestPitch", INT_MAX, 2, FMT_I8, 1, INT_MAX, 4294967294, 4294967293},
+};
+
+class CreateLargeTest : public testing::TestWithParam<LargeCase> {};
+
+TEST_P(CreateLargeTest, CountsAndAddressesBeyondThirtyTwoBits)
+{
+    const LargeCase &c = GetParam();
+    const PPixmap p = TPixmap::Create(c.width, c.height, c.format, c.align);
+    EXPECT_EQ(p->pitch, c.pitch);
+    EXPECT_EQ(p->capacity, c.capacity);
+    const int x = c.width - 1, y = c.height - 1;
+    ASSERT_EQ(p->PixelPtr(x, y) - p->pixels, c.lastPixel);
+    EXPECT_EQ(p->PixelPtr(0, y) - p->pixels, c.capacity - c.pitch);
+    const int argb = int(0xFF102030u);
+    p->WritePixel(x, y, argb);
+    p->WritePixel(0, 0, argb);
+    EXPECT_EQ(p->ReadPixel(x, y), p->ReadPixel(0, 0));
+    EXPECT_NE(p->ReadPixel(x, y), p->ReadPixel(x - 1, y));
+    // A window at the far corner reaches the same bytes.
+    EXPECT_EQ(p->Window(x, y, 1, 1)->ReadPixel(0, 0), p->ReadPixel(x, y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CreateLargeTest, testing::ValuesIn(LARGE),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PixmapTest, MemoryThatCannotBeHadIsNamedWithItsSize)
+{
+    if (CS_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' allocator aborts on a request this large instead of failing it";
+    // 2^60 bytes: beyond any address space, so the allocation surely fails.
+    try {
+        TPixmap::Create(1 << 30, 1 << 30, FMT_I8, 4);
+        FAIL() << "Create handed out 2^60 bytes";
+    } catch (const TRuntimeException &e) {
+        EXPECT_EQ(e.Message(),
+                  u"Out of memory: a pixmap of 1073741824 x 1073741824 pixels needs 1152921504606846976 bytes");
+    }
+}
 
 TEST(PixmapTest, CreateCountsAllocatedBlocks)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "stream/PlatformFile.h"
 #include "stream/Stream.h"
 
 namespace {
@@ -164,22 +165,73 @@ TEST_F(CStream, AdoptedHandleStartsWhereTheHandleStands)
     EXPECT_EQ(s->ReadShort(), 0x0605);
 }
 
-// Sparse files: the sizes cost no disk space.
-TEST_F(CStream, PositionsStayInsideTheIntRange)
+// Positions and sizes are 64-bit: files on both sides of 2^31 and 2^32 bytes
+// are measured, sought and extended exactly, also through a wrapper. The
+// files are sparse: only the last byte costs disk space.
+struct LargeFileCase {
+    const char *name;
+    int64_t size;
+};
+
+const LargeFileCase kLargeFiles[] = {
+    {"Below2To31", (int64_t{1} << 31) - 1}, {"At2To31", int64_t{1} << 31},     {"Above2To31", (int64_t{1} << 31) + 1},
+    {"Below2To32", (int64_t{1} << 32) - 1}, {"At2To32", int64_t{1} << 32},     {"Above2To32", (int64_t{1} << 32) + 1},
+};
+
+class LargeFile : public testing::TestWithParam<LargeFileCase> {};
+
+TEST_P(LargeFile, SizeSeekReadAndWriteAtTheFarEnd)
 {
-    std::string path = Existing("huge.bin", {});
-    std::filesystem::resize_file(path, 0x7FFFFFFF);
+    const int64_t size = GetParam().size;
+    TempDir dir;
+    const std::string path = dir.File("sparse.bin");
+    WriteFileBytes(path, {});
+    std::filesystem::resize_file(path, std::uintmax_t(size - 1));
+    {
+        FILE *f = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputc(0xA7, f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), std::uintmax_t(size));
+
     auto s = TCStream::OpenFile(Name(path), 1, 1);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Size(), 0x7FFFFFFF);
-    EXPECT_EQ(s->Seek(0x7FFFFFFF), 0x7FFFFFFF);
-    EXPECT_THROW(s->WriteByte(1), TStreamWriteException);
-    EXPECT_EQ(s->Size(), 0x7FFFFFFF);
-    s->Close();
+    EXPECT_EQ(s->Size(), size);
+    EXPECT_EQ(s->Seek(size - 1), size - 1);
+    EXPECT_EQ(s->ReadByte(), 0xA7);
+    EXPECT_EQ(s->Pos(), size);
+    EXPECT_EQ(s->Eof(), 1);
+    EXPECT_THROW(s->ReadByte(), TStreamReadException);
+    EXPECT_EQ(s->Seek(size), size);
+    s->WriteShort(0x1234);
+    EXPECT_EQ(s->Pos(), size + 2);
+    EXPECT_EQ(s->Size(), size + 2);
 
-    std::filesystem::resize_file(path, 0x80000000u);
-    EXPECT_EQ(TCStream::OpenFile(Name(path), 1, 0), nullptr);
+    // A wrapper passes the positions on whole.
+    auto wrapped = TStreamStream::Create(s);
+    EXPECT_EQ(wrapped->Seek(size - 1), size - 1);
+    EXPECT_EQ(wrapped->Pos(), size - 1);
+    EXPECT_EQ(wrapped->Size(), size + 2);
+    EXPECT_EQ(wrapped->ReadByte(), 0xA7);
+    EXPECT_EQ(wrapped->ReadShort(), 0x1234);
+    EXPECT_EQ(Pos(wrapped), size + 2);
+    wrapped->Close();
+    s->Close();
+    EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t(size + 2));
+
+    // Adopting a handle that already stands past 2^31 starts there.
+    FILE *handle = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(PlatformSeekFile(handle, size - 1), 1);
+    auto adopted = TCStream::CreateWithCStream(handle, MODE_READ);
+    EXPECT_EQ(adopted->Pos(), size - 1);
+    EXPECT_EQ(adopted->Size(), size + 2);
+    EXPECT_EQ(adopted->ReadByte(), 0xA7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Edges, LargeFile, testing::ValuesIn(kLargeFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct OpenCase {
     const char *name;

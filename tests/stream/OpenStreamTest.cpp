@@ -279,7 +279,7 @@ TEST_F(OpenStreamTest, WriteStreamInAMissingFolderGivesNull)
 // Claims more data than it has: the read-all and copy loops must still end.
 class TStallingStream : public TMemoryStream {
 public:
-    int Size() override { return TMemoryStream::Size() + 10; }
+    int64_t Size() override { return TMemoryStream::Size() + 10; }
 };
 
 TEST_F(OpenStreamTest, ReadAllGrowsPastItsFirstBuffer)
