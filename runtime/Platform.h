@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "runtime/Strings.h"
 
 // The few process services the program needs, behind one small layer so the
@@ -11,3 +14,22 @@ TString ProgramFilePath();
 // Makes path the working directory; an empty path changes nothing. Returns 1
 // on success, else 0.
 int ChangeWorkingDirectory(const TString &path);
+
+// The process arguments, element 0 the program. On POSIX each byte of argv
+// becomes one character; on Windows they come from the UTF-16 command line,
+// so names in any script reach the program whole.
+std::vector<TString> ProgramArguments(int argc, char **argv);
+
+// Makes standard output and standard error write bytes exactly as given: on
+// Windows the C runtime would otherwise turn every LF into CR LF.
+void SetBinaryStandardStreams();
+
+// A zero-filled block of at least bytes bytes starting on a multiple of
+// alignment (a power of two, at most 4096); null when memory is short. Give
+// it back with FreeAligned only.
+void *AllocateAligned(size_t bytes, size_t alignment);
+void FreeAligned(void *block);
+
+// 1 when both names lead to one existing file (through links, different
+// spellings or hard links), else 0.
+int SameFile(const TString &a, const TString &b);
