@@ -126,6 +126,11 @@ if [ "$TEST" -eq 1 ]; then
     wineserver -p
     trap 'wineserver -k 2>/dev/null || true' EXIT
     wine cmd /c exit >/dev/null 2>&1 || true
+    # Drive D: and the share \\cubestrip\share, for the tests of Windows
+    # names; both are folders of the build tree.
+    mkdir -p "$BUILD/drive-d" "$BUILD/share" "$WINEPREFIX/dosdevices/unc/cubestrip"
+    ln -sfn "$BUILD/drive-d" "$WINEPREFIX/dosdevices/d:"
+    ln -sfn "$BUILD/share" "$WINEPREFIX/dosdevices/unc/cubestrip/share"
 fi
 cmake --build "$BUILD" -j "$JOBS"
 echo "Built $BUILD/cubestrip.exe"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test; then runs them again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and
-# gives each fuzz target 30 seconds (build-fuzz/, with clang).
+# gives each fuzz target 30 seconds (build-fuzz/, with clang). First of all
+# it cross-builds the Windows program and runs its tests under wine
+# (build-windows/), so the Linux suite can compare the two programs.
 set -euo pipefail
+
+"$(dirname "${BASH_SOURCE[0]}")/build-windows.sh" --test
+
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON

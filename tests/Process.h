@@ -27,6 +27,10 @@ TProcessResult RunProcess(const std::string &program, const std::vector<std::str
 // platform shows it (255 on POSIX, all 32 bits set on Windows).
 int UncaughtExitStatus();
 
+// How many files and other system objects this process holds open, to show
+// that one was closed again.
+int OpenFileCount();
+
 // Whether a C runtime file descriptor of this process is still open.
 bool DescriptorIsOpen(int fd);
 

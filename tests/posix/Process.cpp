@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "TestSupport.h"
 
@@ -70,6 +71,14 @@ TProcessResult RunProcess(const std::string &program, const std::vector<std::str
     result.out = options.failingStdout ? std::string() : ReadText(outFile);
     result.err = ReadText(errFile);
     return result;
+}
+
+int OpenFileCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
 }
 
 int UncaughtExitStatus() { return 255; }

@@ -143,6 +143,12 @@ TProcessResult RunProcess(const std::string &program, const std::vector<std::str
     return result;
 }
 
+int OpenFileCount()
+{
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? int(count) : -1;
+}
+
 int UncaughtExitStatus() { return -1; }
 
 bool DescriptorIsOpen(int fd) { return _get_osfhandle(fd) != -1; }
