@@ -4,8 +4,8 @@
     compare.py --cubestrip BIN --bound BIN --crosses DIR [--edges 512 1024 2048]
                [--factors 1 2] [--formats bmp png tga] [--rounds 5]
 
-Each configuration runs bound (always on the BMP cross) and cubestrip (on the
-cross of the given format) in interleaved rounds, A B A B ..., since the
+Each configuration runs bound and cubestrip on the same cross file (bound
+reads 24-bit BMP, 8-bit PNG and 32-bit TGA crosses) in interleaved rounds, A B A B ..., since the
 machine's speed drifts. The time ratio is the median of the per-round ratios;
 the memory ratio compares peak resident sizes. The strips are compared byte
 for byte with bound's. The last line printed is a one-line summary.
@@ -54,7 +54,6 @@ def main():
     worst = {}
     try:
         for edge in args.edges:
-            bmp = os.path.join(args.crosses, f"cross_{edge}.bmp")
             for fmt in args.formats:
                 if fmt == "tga" and 4 * edge > TGA_MAX_SIDE:
                     print(f"edge {edge:5d} tga: skipped, a TGA side is at most {TGA_MAX_SIDE}", flush=True)
@@ -67,7 +66,7 @@ def main():
                     theirs = os.path.join(work, "bound.png")
                     ratios, rss_ours, rss_theirs, t_ours, t_theirs = [], [], [], [], []
                     for _ in range(args.rounds):
-                        tb, mb = run([args.bound, "-s", str(factor), bmp, theirs])
+                        tb, mb = run([args.bound, "-s", str(factor), cross, theirs])
                         tc, mc = run([args.cubestrip, cross, str(factor)])
                         ratios.append(tc / tb)
                         t_ours.append(tc)

@@ -1,23 +1,19 @@
 #include "codecs/PngWriter.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "codecs/PngGlue.h"
+#include "stream/ReplacementStream.h"
 
 namespace {
 
 constexpr png_uint_32 kMaxSide = 1000000;
 
 TString lastSaveFailure;
+
+// libpng refuses a side of 0 or beyond its limits, and fails on zlib errors.
+const TString kEncoderRefusal = u"the PNG encoder refused the image";
 
 // Owns the write and info structures; made before any recovery point so that
 // every way out destroys them.
@@ -128,90 +124,35 @@ int EncodePNG(const PPixmap &pixmap, int level)
 int SaveToStream(const PPixmap &pixmap, const PStream &stream, int level)
 {
     TPNGStreamSlot slot(stream);
-    if (!EncodePNG(pixmap, level))
+    if (!EncodePNG(pixmap, level)) {
+        lastSaveFailure = kEncoderRefusal;
         return 0;
+    }
     slot.Close();
     return 1;
 }
 
-// A temporary file beside the target; removed unless Commit() put it in the
-// target's place.
-class TTempFile {
-public:
-    ~TTempFile()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-
-    int Commit(const std::string &target)
-    {
-        if (rename(path.c_str(), target.c_str()) != 0)
-            return 0;
-        path.clear();
-        return 1;
-    }
-
-    std::string path;
-};
-
-// The mode bits a file made by fopen would get.
-mode_t CreationMode()
+// A plain path: the PNG takes the target's place only once it is complete,
+// so a failure never leaves an empty or partial file and never harms the file
+// already there (see TReplacementStream for the cases written in place).
+int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Pushes the buffered tail and the file's data to the disk, so that a full or
-// failing disk shows before the target is replaced.
-void SyncFile(const std::shared_ptr<TCStream> &file)
-{
-    if (!file->_cstream)
-        throw TStreamWriteException();
-    if (fflush(file->_cstream) != 0 || ferror(file->_cstream) || fsync(fileno(file->_cstream)) != 0)
-        throw TStreamWriteException();
-}
-
-// A plain path: the PNG goes into a temporary file in the same folder and
-// replaces the target only once it is complete, so a failure never leaves
-// an empty or partial file and never harms the file already there.
-int SaveToFile(const PPixmap &pixmap, std::string target, int level)
-{
-    std::replace(target.begin(), target.end(), '\\', '/');
-    // Write through a symbolic link, as opening the path would.
-    struct stat status;
-    if (lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(target.c_str(), resolved))
-            target = resolved;
-    }
-    // A file that could not be opened for writing is not replaced either.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
-        return 0;
-
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    TTempFile temp;
-    std::string pattern = folder + ".cubestrip-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd == -1)
-        return 0;
-    temp.path = pattern;
-    FILE *handle = fdopen(fd, "wb");
-    if (!handle) {
-        close(fd);
+    TString reason;
+    const PReplacementStream file = TReplacementStream::Open(target, &reason);
+    if (!file) {
+        lastSaveFailure = reason;
         return 0;
     }
-    const std::shared_ptr<TCStream> file = TCStream::CreateWithCStream(handle, MODE_WRITE);
-    fchmod(fd, CreationMode());
-
     TPNGStreamSlot slot(file);
-    if (!EncodePNG(pixmap, level))
+    if (!EncodePNG(pixmap, level)) {
+        lastSaveFailure = kEncoderRefusal;
         return 0;
-    SyncFile(file);
-    slot.Close();
-    return temp.Commit(target);
+    }
+    if (!file->Commit(&reason)) {
+        lastSaveFailure = reason;
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -221,14 +162,21 @@ TString LastSaveFailure()
     return lastSaveFailure;
 }
 
+void RecordSaveFailure(const TString &reason)
+{
+    lastSaveFailure = reason;
+}
+
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
     lastSaveFailure.clear();
     const int level = std::clamp(compression, 0, 9);
     if (target.IsText() && !target.Text().empty() && target.Text().find(u"::") == TString::npos)
-        return SaveToFile(pixmap, BytesFromString(target.Text()), level);
+        return SaveToFile(pixmap, target.Text(), level);
     PStream stream = WriteStream(target);
-    if (!stream)
+    if (!stream) {
+        lastSaveFailure = u"the target cannot be opened for writing";
         return 0;
+    }
     return SaveToStream(pixmap, stream, level);
 }

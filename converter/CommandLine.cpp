@@ -143,7 +143,11 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
     image.reset(); // the strip no longer needs it; keeps the peak memory down
 
     TString output = OutputPathFor(input);
-    if (!SavePixmapPNG(strip, TSource(output), 5)) {
+    // Saving over the input (sky a link to sky_strip.png) would destroy it.
+    const bool overInput = SameFile(input, output);
+    if (overInput)
+        RecordSaveFailure(u"the output is the input file");
+    if (overInput || !SavePixmapPNG(strip, TSource(output), 5)) {
         console.WriteLine(u"Failed to save file \"" + output + u"\".");
         return EXIT_FAILED;
     }

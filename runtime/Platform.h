@@ -30,6 +30,6 @@ void SetBinaryStandardStreams();
 void *AllocateAligned(size_t bytes, size_t alignment);
 void FreeAligned(void *block);
 
-// 1 when both names lead to one existing file (through links, different
-// spellings or hard links), else 0.
+// 1 when both paths name one existing file (the same file reached through a
+// link counts), else 0. Backslashes separate folders, as when opening.
 int SameFile(const TString &a, const TString &b);

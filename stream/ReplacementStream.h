@@ -12,9 +12,13 @@
 // target exists and is not a regular file (a device, a FIFO, a socket), or
 // its folder cannot take a new file but the file itself is writable, the
 // target is opened and written directly, as opening the path would. A
-// symbolic link is followed: the file it names is what gets replaced.
+// symbolic link is followed: the file it names is what gets replaced (or
+// created, for a dangling link), and the link stays. A directory, a file
+// that cannot be opened for writing and a name holding a 0 character are
+// refused. Backslashes separate folders, as in every path the library opens.
 // Without Commit() (a failure, the stream dropped, an interrupting signal)
-// the temporary file is removed and the target is left as it was.
+// the temporary file is removed and the target is left as it was; a direct
+// write cannot be taken back and leaves what was written by then.
 //
 // The platform parts live in stream/posix/ and stream/windows/.
 class TReplacementStream : public TCStream {
@@ -27,7 +31,8 @@ public:
 
     // Pushes every byte to the disk and puts the file in the target's place.
     // 1 on success; 0 on failure, with *reason as for Open. The stream is
-    // closed either way.
+    // closed either way. A stream closed before Commit() is not trusted (its
+    // close may have failed unseen): it is discarded and Commit() gives 0.
     int Commit(TString *reason = nullptr);
 
     // Closes the stream and removes the temporary file; the target is left

@@ -266,10 +266,18 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     }
     if (file == nullptr) {
         // A device, or a writable file in a folder that takes no new file:
-        // written in place, as opening the path would.
-        file = _wfopen(target.c_str(), L"wb");
+        // written in place, as opening the path would. The old bytes past
+        // the new end go only at the commit, so a save refused before its
+        // first byte keeps the file whole.
+        THandle handle(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle.Valid()) {
+            SetSystemReason(reason, GetLastError());
+            return nullptr;
+        }
+        file = StreamOverHandle(handle);
         if (file == nullptr) {
-            SetSystemReason(reason, GetLastError() != ERROR_SUCCESS ? GetLastError() : error);
+            SetReason(reason, u"Cannot open a stream over the file");
             return nullptr;
         }
     }
@@ -282,7 +290,9 @@ int TReplacementStream::Commit(TString *reason)
 {
     SetReason(reason, TString());
     if (!_platform || _platform->finished || !_cstream) {
-        SetReason(reason, u"The file is closed");
+        // Closed before the commit: whatever the close met went unseen.
+        Discard();
+        SetReason(reason, u"The file was closed before it was complete");
         return 0;
     }
     TPlatform &platform = *_platform;
@@ -294,7 +304,15 @@ int TReplacementStream::Commit(TString *reason)
     }
     if (platform.temp.empty()) {
         platform.finished = true;
-        return Close() == 0 ? 1 : 0;
+        HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(_cstream)));
+        if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+            const DWORD error = GetLastError();
+            Close();
+            SetSystemReason(reason, error);
+            return 0;
+        }
+        Close();
+        return 1;
     }
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(_cstream)));
     if (!MarkForDeletion(handle, false)) {

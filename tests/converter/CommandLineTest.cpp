@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "ConverterTestSupport.h"
+#include "TestSupport.h"
+#include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
 #include "stream/StreamExceptions.h"
 
@@ -104,6 +108,37 @@ TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
 {
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
+}
+
+// The program may tell why a save failed; the output naming the input is
+// refused before the writer is asked.
+TEST_F(RunTest, AFailedSaveLeavesItsReason)
+{
+    StartConverterUnits();
+    TempDir dir;
+    const std::vector<uint8_t> cross = Bmp24(3, 4, [](int x, int y, uint8_t rgb[3]) {
+        rgb[0] = uint8_t(x * 40);
+        rgb[1] = uint8_t(y * 40);
+        rgb[2] = 7;
+    });
+    WriteFileBytes(dir.File("a.bmp"), cross);
+    WriteFileBytes(dir.File("b_strip.png"), cross);
+    std::filesystem::create_directory(dir.File("a_strip.png"));
+    std::error_code error;
+    std::filesystem::create_hard_link(dir.File("b_strip.png"), dir.File("b"), error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+
+    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("b"))}), EXIT_FAILED);
+    EXPECT_EQ(LastSaveFailure(), u"the output is the input file");
+    EXPECT_EQ(ReadFileBytes(dir.File("b_strip.png")), cross);
+
+    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("a.bmp"))}), EXIT_FAILED);
+    EXPECT_FALSE(LastSaveFailure().empty()) << "the system's words for a folder in the way";
+
+    std::filesystem::remove(dir.File("a_strip.png"));
+    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("a.bmp"))}), EXIT_OK);
+    EXPECT_EQ(LastSaveFailure(), u"");
 }
 
 TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)

@@ -1,0 +1,165 @@
+// The real program saving where things can go wrong: interrupted in the
+// middle of the encode, and asked to write its strip over its own input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConverterTestSupport.h"
+#include "TestPlatform.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<uint8_t> kOldStrip = {'o', 'l', 'd', ' ', 's', 't', 'r', 'i', 'p'};
+
+// Busy enough that zlib cannot make the encode short.
+void Noise(int x, int y, uint8_t rgb[3])
+{
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    rgb[0] = uint8_t(h);
+    rgb[1] = uint8_t(h >> 8);
+    rgb[2] = uint8_t(h >> 16);
+}
+
+class SavingEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        _program = _home.File("cubestrip");
+        fs::copy_file(CS_PROGRAM, _program);
+        fs::permissions(_program, fs::perms::owner_all);
+    }
+
+    std::string Home(const std::string &name) const { return _home.File(name); }
+
+    TProgram Start(const std::vector<std::string> &args, const TProgramOptions &options = {})
+    {
+        return StartProgram(_program, args, _elsewhere.Path().string(), _elsewhere.File("stdout"),
+                            _elsewhere.File("stderr"), options);
+    }
+
+    std::string Output() const
+    {
+        const std::vector<uint8_t> bytes = ReadFileBytes(_elsewhere.File("stdout"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::set<std::string> HomeEntries() const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry &e : fs::directory_iterator(_home.Path()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    bool TemporaryFileIsThere() const
+    {
+        for (const std::string &name : HomeEntries())
+            if (name.starts_with(".cubestrip-"))
+                return true;
+        return false;
+    }
+
+    TempDir _home;
+    TempDir _elsewhere;
+    std::string _program;
+};
+
+struct SignalCase {
+    const char *name;
+    TSignal signal;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
+
+class Interrupted : public SavingEndToEnd, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Interrupted, MidEncodeKeepsTheOldStripAndLeavesNoTemporary)
+{
+    const SignalCase &c = GetParam();
+    if (!HasSignals())
+        GTEST_SKIP() << "no signals on this platform";
+    // Edge 1024: the encode alone takes a good part of a second.
+    WriteFileBytes(Home("sky.bmp"), Bmp24(3 * 1024, 4 * 1024, Noise));
+    WriteFileBytes(Home("sky_strip.png"), kOldStrip);
+
+    TProgramOptions options;
+    if (c.signal == TSignal::FileSizeLimit)
+        options.fileSizeLimit = 64 * 1024; // the strip grows past it and the platform signals
+    TProgram program = Start({"sky.bmp"}, options);
+    ASSERT_GT(program.id, 0) << "the program did not start";
+    if (c.signal != TSignal::FileSizeLimit) {
+        // The temporary file appears when the encode begins; the signal goes
+        // out as soon as it is seen.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!TemporaryFileIsThere() && !CheckProgramEnd(program, false) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(program.ended) << "the program ended before the encode was seen: " << Output();
+        ASSERT_TRUE(TemporaryFileIsThere());
+        ASSERT_EQ(SendSignal(program, c.signal), 1);
+    }
+    CheckProgramEnd(program, true);
+
+    EXPECT_EQ(program.signal, SignalNumber(c.signal)) << "status " << program.status;
+    EXPECT_EQ(Output(), "Loading \"sky.bmp\"...\r\n");
+    EXPECT_EQ(ReadFileBytes(Home("sky_strip.png")), kOldStrip);
+    EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky.bmp", "sky_strip.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         testing::Values(SignalCase{"Interrupt", TSignal::Interrupt},
+                                         SignalCase{"Terminate", TSignal::Terminate},
+                                         SignalCase{"Hangup", TSignal::Hangup},
+                                         SignalCase{"FileSizeLimit", TSignal::FileSizeLimit}),
+                         [](const testing::TestParamInfo<SignalCase> &info) { return info.param.name; });
+
+struct SameFileCase {
+    const char *name;
+    bool hardLink; // else a symbolic link
+};
+
+void PrintTo(const SameFileCase &c, std::ostream *os) { *os << c.name; }
+
+class OverItsInput : public SavingEndToEnd, public testing::WithParamInterface<SameFileCase> {};
+
+// sky names the file sky_strip.png, so the strip of sky would overwrite sky.
+TEST_P(OverItsInput, TheSaveIsRefusedAndTheInputKept)
+{
+    const SameFileCase &c = GetParam();
+    const std::vector<uint8_t> cross = Bmp24(12, 16, Noise);
+    WriteFileBytes(Home("sky_strip.png"), cross);
+    std::error_code error;
+    if (c.hardLink)
+        fs::create_hard_link(Home("sky_strip.png"), Home("sky"), error);
+    else
+        fs::create_symlink("sky_strip.png", Home("sky"), error);
+    if (error)
+        GTEST_SKIP() << "cannot make the link here: " << error.message();
+
+    TProgram program = Start({"sky"});
+    if (program.id <= 0)
+        GTEST_SKIP() << "cannot start programs here";
+    CheckProgramEnd(program, true);
+
+    EXPECT_EQ(program.status, 1);
+    EXPECT_EQ(Output(), "Loading \"sky\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    EXPECT_EQ(ReadFileBytes(Home("sky_strip.png")), cross);
+    EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky", "sky_strip.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OverItsInput,
+                         testing::Values(SameFileCase{"SymbolicLink", false}, SameFileCase{"HardLink", true}),
+                         [](const testing::TestParamInfo<SameFileCase> &info) { return info.param.name; });
+
+} // namespace

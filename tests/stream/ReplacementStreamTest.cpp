@@ -1,0 +1,365 @@
+// What a save does to every kind of thing that can stand at the target.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestPlatform.h"
+#include "TestSupport.h"
+#include "stream/ReplacementStream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Longer than the new bytes, so that a file written in place must be cut.
+const Bytes kOld(150000, 'o');
+
+// Larger than the platform's file buffer, so that bytes reach the file before
+// the commit.
+Bytes NewBytes()
+{
+    Bytes b(100000);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = uint8_t(i * 7 + i / 251);
+    return b;
+}
+
+enum class Act {
+    Commit,     // write everything, then Commit()
+    Drop,       // write everything, then let the stream go
+    OpenOnly,   // open, then let the stream go without a byte written
+    FailWrite,  // write with a file-size limit far below the bytes, then Commit()
+};
+
+enum class Runner {
+    Self,
+    Unprivileged, // a user without privileges when the test is the superuser
+};
+
+enum class Content { None, Old, New };
+
+// Who owns an entry afterwards: the process that saved, or the account
+// without privileges (set up as the old file's owner).
+enum class Owner { Any, Saver, Nobody };
+
+struct Entry {
+    std::string name;
+    fs::file_type type;
+    Content content = Content::None;
+    int mode = -1; // permission bits, -1 not checked
+    Owner owner = Owner::Any;
+};
+
+struct Setup {
+    std::string dir; // the case's folder
+    TFileOwner saver;
+};
+
+// Makes what stands at the target; a non-empty result is why the case
+// cannot run here.
+using SetupFn = std::string (*)(const Setup &s);
+
+struct TargetCase {
+    const char *name;
+    SetupFn setup;
+    std::string target; // the name opened, inside the case's folder
+    Act act;
+    Runner runner;
+    int result; // 1 saved, 0 refused or failed (always with a reason)
+    std::vector<Entry> after; // everything in the folder afterwards
+    int umask = 022;
+    int folderMode = -1; // the case's folder gets this mode before the save
+};
+
+void PrintTo(const TargetCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Write(const std::string &path, const Bytes &bytes, int mode)
+{
+    WriteFileBytes(path, bytes);
+    fs::permissions(path, fs::perms(mode));
+    return "";
+}
+
+std::string NoFile(const Setup &) { return ""; }
+
+template <int Mode>
+std::string OldFile(const Setup &s)
+{
+    return Write(s.dir + "/out.png", kOld, Mode);
+}
+
+std::string OtherOwnersFile(const Setup &s)
+{
+    if (!IsSuperUser() || UnprivilegedOwner().user < 0)
+        return "only the superuser can give a file to another user";
+    Write(s.dir + "/out.png", kOld, 0640);
+    return SetOwner(s.dir + "/out.png", UnprivilegedOwner()) ? "" : "cannot change the owner";
+}
+
+std::string Link(const std::string &to, const std::string &at)
+{
+    std::error_code error;
+    fs::create_symlink(to, at, error);
+    return error ? "no symbolic links here: " + error.message() : "";
+}
+
+std::string LinkToFile(const Setup &s)
+{
+    Write(s.dir + "/real.png", kOld, 0600);
+    return Link("real.png", s.dir + "/out.png");
+}
+
+std::string DanglingLink(const Setup &s) { return Link("made.png", s.dir + "/out.png"); }
+
+std::string LinkToDevice(const Setup &s)
+{
+    if (!MakeNullDevice(s.dir + "/null"))
+        return "cannot make a device node (needs the superuser)";
+    return Link("null", s.dir + "/out.png");
+}
+
+std::string Fifo(const Setup &s) { return MakeFifo(s.dir + "/out.png") ? "" : "no FIFOs here"; }
+
+std::string Socket(const Setup &s) { return MakeSocketFile(s.dir + "/out.png") ? "" : "no socket files here"; }
+
+std::string Folder(const Setup &s)
+{
+    fs::create_directory(s.dir + "/out.png");
+    return "";
+}
+
+// Files of the saver's own, for the cases run without privileges.
+template <int Mode>
+std::string SaversFile(const Setup &s)
+{
+    Write(s.dir + "/out.png", kOld, Mode);
+    return IsSuperUser() && !SetOwner(s.dir + "/out.png", s.saver) ? "cannot change the owner" : "";
+}
+
+const TargetCase kCases[] = {
+    {"Absent", NoFile, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
+    {"AbsentUnderAStrictMask", NoFile, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}, 077},
+    {"Mode0600", OldFile<0600>, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}},
+    {"Mode0644", OldFile<0644>, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
+    {"Mode0664", OldFile<0664>, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0664, Owner::Saver}}},
+    {"OtherOwner", OtherOwnersFile, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0640, Owner::Nobody}}},
+    {"LinkToFile", LinkToFile, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::symlink},
+      {"real.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}},
+    {"DanglingLink", DanglingLink, "out.png", Act::Commit, Runner::Self, 1,
+     {{"out.png", fs::file_type::symlink},
+      {"made.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
+    {"LinkToDevice", LinkToDevice, "out.png", Act::Commit, Runner::Self, 1,
+     {{"null", fs::file_type::character, Content::None, 0666}, {"out.png", fs::file_type::symlink}}},
+    {"FifoWithReader", Fifo, "out.png", Act::Commit, Runner::Self, 1, {{"out.png", fs::file_type::fifo}}},
+    {"Socket", Socket, "out.png", Act::Commit, Runner::Self, 0, {{"out.png", fs::file_type::socket}}},
+    {"Directory", Folder, "out.png", Act::Commit, Runner::Self, 0, {{"out.png", fs::file_type::directory}}},
+    {"ReadOnlyFile", SaversFile<0444>, "out.png", Act::Commit, Runner::Unprivileged, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}},
+    {"ReadOnlyFolderWritableFile", SaversFile<0644>, "out.png", Act::Commit, Runner::Unprivileged, 1,
+     {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}, 022, 0555},
+    {"ReadOnlyFolderWritableFileNothingWritten", SaversFile<0644>, "out.png", Act::OpenOnly, Runner::Unprivileged, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}, 022, 0555},
+    {"ReadOnlyFolderReadOnlyFile", SaversFile<0444>, "out.png", Act::Commit, Runner::Unprivileged, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}, 022, 0555},
+    {"ReadOnlyFolderNoFile", NoFile, "out.png", Act::Commit, Runner::Unprivileged, 0, {}, 022, 0555},
+    {"FailingWriteOverAFile", OldFile<0644>, "out.png", Act::FailWrite, Runner::Self, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}},
+    {"DroppedWithoutCommit", OldFile<0644>, "out.png", Act::Drop, Runner::Self, 0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}},
+    {"NameHoldingAZero", NoFile, std::string("out.png\0x", 9), Act::Commit, Runner::Self, 0, {}},
+    {"MissingFolder", NoFile, "missing/out.png", Act::Commit, Runner::Self, 0, {}},
+};
+
+// Saves the new bytes as the case says: 1 saved, 0 refused or failed with a
+// reason, 2 failed without one.
+int Save(const std::string &target, Act act)
+{
+    const Bytes bytes = NewBytes();
+    TString reason;
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &reason);
+    if (!stream)
+        return reason.empty() ? 2 : 0;
+    if (act == Act::OpenOnly)
+        return 0;
+    if (act == Act::FailWrite) {
+        // A failing write may show at once or only when the bytes are pushed.
+        try {
+            stream->WriteBytes(bytes.data(), int(bytes.size()));
+        } catch (const TStreamWriteException &) {
+            return 0;
+        }
+    } else {
+        stream->WriteBytes(bytes.data(), int(bytes.size()));
+    }
+    if (act == Act::Drop)
+        return 0;
+    const int saved = stream->Commit(&reason);
+    return saved || !reason.empty() ? saved : 2;
+}
+
+class TargetKinds : public testing::TestWithParam<TargetCase> {
+protected:
+    void TearDown() override
+    {
+        // The folder must be writable again to be removed.
+        std::error_code ignored;
+        fs::permissions(_caseDir, fs::perms::owner_all, ignored);
+        if (_mask >= 0)
+            SetCreationMask(_mask);
+    }
+
+    std::string _caseDir;
+    int _mask = -1;
+    TempDir _dir;
+};
+
+TEST_P(TargetKinds, SaveLeavesExactlyWhatTheRulesSay)
+{
+    const TargetCase &c = GetParam();
+    const bool unprivileged = c.runner == Runner::Unprivileged && IsSuperUser();
+    if (unprivileged && UnprivilegedOwner().user < 0)
+        GTEST_SKIP() << "no account without privileges";
+    const TFileOwner saver = unprivileged ? UnprivilegedOwner() : ProcessOwner();
+    // The account without privileges must reach the case's folder.
+    fs::permissions(_dir.Path(), fs::perms(0755));
+    _caseDir = _dir.File("case");
+    fs::create_directory(_caseDir);
+    if (unprivileged) {
+        ASSERT_TRUE(SetOwner(_caseDir, saver));
+    }
+
+    if (std::string skip = c.setup({_caseDir, saver}); !skip.empty())
+        GTEST_SKIP() << skip;
+    _mask = SetCreationMask(c.umask);
+    if (_mask < 0 && c.umask != 022)
+        GTEST_SKIP() << "no file-creation mask here";
+    if (c.folderMode >= 0) {
+        if (!HasPermissionBits())
+            GTEST_SKIP() << "the platform has no permission bits";
+        fs::permissions(_caseDir, fs::perms(c.folderMode));
+    }
+
+    // A reader waits on the FIFO for whatever the save sends it.
+    auto received = std::make_shared<std::promise<Bytes>>();
+    std::future<Bytes> fifoBytes = received->get_future();
+    const std::string target = _caseDir + "/" + c.target;
+    const bool fifo = fs::is_fifo(fs::symlink_status(target));
+    if (fifo) {
+        std::thread([received, target] {
+            std::ifstream in(target, std::ios::binary);
+            received->set_value(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }).detach();
+    }
+
+    int result;
+    if (unprivileged || c.act == Act::FailWrite) {
+        TChildOptions options;
+        options.unprivileged = unprivileged;
+        options.fileSizeLimit = c.act == Act::FailWrite ? 4096 : -1;
+        result = RunInChild([&] { return Save(target, c.act); }, options);
+        if (result == -1)
+            GTEST_SKIP() << "no child processes here";
+    } else {
+        result = Save(target, c.act);
+    }
+    EXPECT_EQ(result, c.result);
+
+    if (fifo) {
+        // A save that never opened the FIFO must not leave the reader hanging.
+        if (fifoBytes.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            ReleaseFifoReader(target);
+        ASSERT_EQ(fifoBytes.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(fifoBytes.get(), NewBytes()) << "the reader gets the bytes";
+    }
+
+    // Everything in the folder is what the case lists, nothing else: no
+    // temporary file is left.
+    std::map<std::string, fs::file_type> found;
+    for (const fs::directory_entry &e : fs::directory_iterator(_caseDir))
+        found[e.path().filename().string()] = e.symlink_status().type();
+    std::map<std::string, fs::file_type> expected;
+    for (const Entry &e : c.after)
+        expected[e.name] = e.type;
+    EXPECT_EQ(found, expected);
+
+    for (const Entry &e : c.after) {
+        const std::string path = _caseDir + "/" + e.name;
+        if (e.content != Content::None) {
+            EXPECT_EQ(ReadFileBytes(path), e.content == Content::New ? NewBytes() : kOld) << e.name;
+        }
+        if (e.mode >= 0 && HasPermissionBits()) {
+            EXPECT_EQ(FileModeBits(path), e.mode) << e.name;
+        }
+        if (e.owner != Owner::Any && HasPermissionBits()) {
+            EXPECT_EQ(OwnerOf(path), e.owner == Owner::Saver ? saver : UnprivilegedOwner()) << e.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetKinds, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TargetCase> &info) { return info.param.name; });
+
+TEST(ReplacementStream, TheOldFileStaysUntilTheCommit)
+{
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    WriteFileBytes(target, kOld);
+    const Bytes bytes = NewBytes();
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target));
+    ASSERT_TRUE(stream);
+    stream->WriteBytes(bytes.data(), int(bytes.size()));
+    stream->Flush();
+    EXPECT_EQ(ReadFileBytes(target), kOld);
+    EXPECT_EQ(stream->Pos(), int(bytes.size()));
+    EXPECT_EQ(stream->Commit(), 1);
+    EXPECT_EQ(ReadFileBytes(target), bytes);
+    EXPECT_EQ(stream->Commit(), 0) << "a second commit has nothing to commit";
+    EXPECT_EQ(ReadFileBytes(target), bytes);
+}
+
+TEST(ReplacementStream, AStreamClosedBeforeItsCommitIsNotTrusted)
+{
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    WriteFileBytes(target, kOld);
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target));
+    ASSERT_TRUE(stream);
+    stream->WriteBytes("new", 3);
+    stream->Close();
+    TString reason;
+    EXPECT_EQ(stream->Commit(&reason), 0);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(ReadFileBytes(target), kOld);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReplacementStream, BackslashesSeparateFolders)
+{
+    TempDir dir;
+    fs::create_directory(dir.Path() / "sub");
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(dir.Path().string() + "\\sub\\out.png"));
+    ASSERT_TRUE(stream);
+    stream->WriteBytes("png", 3);
+    EXPECT_EQ(stream->Commit(), 1);
+    EXPECT_EQ(ReadFileBytes(dir.File("sub/out.png")), (Bytes{'p', 'n', 'g'}));
+}
+
+} // namespace
