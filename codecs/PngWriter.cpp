@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codecs/PngGlue.h"
+#include "runtime/Progress.h"
 #include "stream/ReplacementStream.h"
 
 namespace {
@@ -12,6 +13,14 @@ constexpr png_uint_32 kMaxSide = 1000000;
 
 TString lastSaveFailure;
 
+// Rows of the image being written; one PNG operation runs at a time.
+png_uint_32 rowsToWrite = 0;
+
+// libpng calls this after each row it has written.
+void RowWritten(png_structp, png_uint_32 row, int) noexcept
+{
+    ReportProgress(PROGRESS_WRITING, row, rowsToWrite);
+}
 // libpng refuses a side of 0 or beyond its limits, and fails on zlib errors.
 const TString kEncoderRefusal = u"the PNG encoder refused the image";
 
@@ -51,6 +60,8 @@ void SetHeaderStep(png_structp png, png_infop info, void *arg)
 {
     const auto *header = static_cast<const THeaderArgs *>(arg);
     png_set_write_fn(png, nullptr, StreamWritePNG, StreamFlushPNG);
+    rowsToWrite = header->height;
+    png_set_write_status_fn(png, RowWritten);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_compression_level(png, header->level);
     png_set_IHDR(png, info, header->width, header->height, 8, header->colorType, PNG_INTERLACE_NONE,

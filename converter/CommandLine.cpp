@@ -1,14 +1,19 @@
 #include "converter/CommandLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codecs/BmpReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
 #include "codecs/TgaReader.h"
+#include "converter/FailureReasons.h"
+#include "converter/ProgressLine.h"
 #include "converter/Strip.h"
+#include "converter/Usage.h"
 #include "runtime/Platform.h"
+#include "runtime/Progress.h"
 
 namespace {
 
@@ -36,6 +41,111 @@ bool IsAcceptedFactor(int factor)
 TString DecimalText(int value)
 {
     return StringFromBytes(std::to_string(value));
+}
+
+// The working directory before EnterProgramFolder; empty before it ran.
+TString startFolder;
+
+// --help, -h and --version as the only argument answer on standard output,
+// unless a file of that name sits in the program's folder: then it is an
+// input like any other. Returns 1 when it answered.
+int AnswerOption(const std::vector<TString> &args, TConsoleWriter &console)
+{
+    if (args.size() != 2 || PathKind(args[1]) != PATH_MISSING)
+        return 0;
+    const TString &option = args[1];
+    if (option == u"--help" || option == u"-h") {
+        for (const TString &line : UsageLines(WorkingDirectory()))
+            console.WriteLine(line);
+        return 1;
+    }
+    if (option == u"--version") {
+        console.WriteLine(VersionLine());
+        return 1;
+    }
+    return 0;
+}
+
+// Runs from this size up take about a second or more: below it, a progress
+// line would only flicker.
+constexpr int64_t kLargeInputBytes = int64_t(12) << 20;
+constexpr int64_t kLargeImagePixels = 4000000;
+
+// The progress line of one run: fed by the library's progress reports while
+// the run lasts, shown only when standard error is a terminal and the input
+// is large.
+class TRunProgress {
+public:
+    explicit TRunProgress(TConsoleWriter &errors) : _line(errors), _terminal(IsTerminal(errors.File()) != 0)
+    {
+        if (_terminal)
+            SetProgressHook([this](int phase, int64_t done, int64_t total) { _line.Show(phase, done, total); });
+    }
+    ~TRunProgress()
+    {
+        if (_terminal)
+            SetProgressHook(nullptr);
+    }
+    TRunProgress(const TRunProgress &) = delete;
+    TRunProgress &operator=(const TRunProgress &) = delete;
+
+    bool OnTerminal() const { return _terminal; }
+    void NoteInputSize(int64_t bytes)
+    {
+        if (_terminal && bytes >= kLargeInputBytes)
+            _line.Start();
+    }
+    void NoteImage(int width, int height)
+    {
+        if (_terminal && int64_t(width) * height >= kLargeImagePixels)
+            _line.Start();
+    }
+    // Before any other line: the next one starts at the left edge.
+    void Clear() { _line.Clear(); }
+
+private:
+    TProgressLine _line;
+    bool _terminal;
+};
+
+// The input stream of a load, reporting how far the readers have read.
+class TLoadProgressStream : public TStreamWrapper {
+public:
+    int Read(void *buf, int count) override
+    {
+        const int n = TStreamWrapper::Read(buf, count);
+        if (_stream)
+            ReportProgress(PROGRESS_LOADING, _stream->Pos(), _size);
+        return n;
+    }
+
+    int64_t _size = 0;
+};
+
+// Loads the input; on a terminal through a stream that reports progress.
+PPixmap LoadInput(const TString &input, TRunProgress &progress)
+{
+    if (!progress.OnTerminal())
+        return LoadPixmap(TSource(input));
+    PStream file = ReadStream(TSource(input));
+    if (!file)
+        return LoadPixmap(TSource(input));
+    struct CloseOnExit {
+        PStream &stream;
+        ~CloseOnExit() { stream->Close(); }
+    } closer{file};
+    auto counted = std::make_shared<TLoadProgressStream>();
+    counted->SetStream(file);
+    counted->_size = file->Size();
+    progress.NoteInputSize(counted->_size);
+    return LoadPixmap(TSource(PStream(counted)));
+}
+
+// "cubestrip: NAME: REASON", the line after a failure's own.
+void ExplainFailure(TConsoleWriter &errors, const TString &name, const TString &reason)
+{
+    if (!reason.empty())
+        errors.WriteLine(u"cubestrip: " + name + u": " + reason);
 }
 
 } // namespace
@@ -111,6 +221,15 @@ TString OutputPathFor(const TString &inputPath)
 
 int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
 {
+    TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE);
+    return RunConverter(args, console, errors);
+}
+
+int RunConverter(const std::vector<TString> &args, TConsoleWriter &console, TConsoleWriter &errors)
+{
+    if (AnswerOption(args, console))
+        return EXIT_OK;
+
     // The factor is checked before anything is done with the input path.
     int factor = 1;
     if (args.size() >= 3) {
@@ -126,19 +245,24 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
         return EXIT_FAILED;
 
     console.WriteLine(u"Loading \"" + input + u"\"...");
-    PPixmap image = LoadPixmap(TSource(input));
+    TRunProgress progress(errors);
+    PPixmap image = LoadInput(input, progress);
     if (!image) {
+        progress.Clear();
         console.WriteLine(u"Failed to load image.");
+        ExplainFailure(errors, input, LoadFailureReason(input, startFolder));
         return EXIT_FAILED;
     }
 
     // Only the two quotients are compared: an extra column or row is never read.
     int edge = image->width / 3;
     if (edge != image->height / 4) {
+        progress.Clear();
         console.WriteLine(u"Image must have 3:4 aspect ratio");
         return EXIT_FAILED;
     }
 
+    progress.NoteImage(image->width, image->height);
     PPixmap strip = AssembleStrip(image, edge, factor);
     image.reset(); // the strip no longer needs it; keeps the peak memory down
 
@@ -148,7 +272,9 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
     if (overInput)
         RecordSaveFailure(u"the output is the input file");
     if (overInput || !SavePixmapPNG(strip, TSource(output), 5)) {
+        progress.Clear();
         console.WriteLine(u"Failed to save file \"" + output + u"\".");
+        ExplainFailure(errors, output, LastSaveFailure());
         return EXIT_FAILED;
     }
     return EXIT_OK;
@@ -156,6 +282,7 @@ int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)
 
 void EnterProgramFolder()
 {
+    startFolder = WorkingDirectory();
     TString path = ProgramFilePath();
     for (char16_t &c : path)
         if (c == u'\\')

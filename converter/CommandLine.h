@@ -21,10 +21,15 @@ TString OutputPathFor(const TString &inputPath);
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
 
 // The whole run after start-up; args[0] is the program, args[1] the input
-// path, args[2] the shrink factor. Returns the exit status.
+// path, args[2] the shrink factor. Returns the exit status. The console gets
+// the lines scripts read; errors gets the lines for people (why a load or a
+// save failed, the progress line) and must be best-effort. Without errors,
+// they go to standard error.
 int RunConverter(const std::vector<TString> &args, TConsoleWriter &console);
+int RunConverter(const std::vector<TString> &args, TConsoleWriter &console, TConsoleWriter &errors);
 
-// Start-up: moves to the program's own folder.
+// Start-up: moves to the program's own folder, remembering the one it was
+// started from for the hint after a failed load.
 void EnterProgramFolder();
 // Start-up: the readers join the loader chain (BMP, TGA, PNG).
 void StartConverterUnits();

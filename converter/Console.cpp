@@ -4,7 +4,15 @@
 
 void TConsoleWriter::WriteLine(const TString &text)
 {
-    std::string bytes = Utf8FromString(text + u"\r\n");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), _out) != bytes.size() || std::fflush(_out) != 0)
+    WriteText(text + u"\r\n");
+}
+
+void TConsoleWriter::WriteText(const TString &text)
+{
+    std::string bytes = Utf8FromString(text);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), _out) == bytes.size();
+    if (std::fflush(_out) != 0)
+        written = false;
+    if (!written && _failure == RAISE_ON_FAILURE)
         throw TStreamWriteException();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pixmap/PixmapOps.h"
+#include "runtime/Progress.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
     const bool shrinkFirst = edge % factor == 0;
     PPixmap turned = factor > 1 && !shrinkFirst ? TPixmap::Create(edge, edge, FMT_RGBA8888, 4) : nullptr;
     for (int i = 0; i < 6; ++i) {
+        ReportProgress(PROGRESS_BUILDING, i, 6);
         const FaceCell &cell = kFaces[i];
         const int left = static_cast<int>(int64_t(edge) * i / factor);
         const int turns = cell.quarterTurnsClockwise;

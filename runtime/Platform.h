@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "runtime/Strings.h"
@@ -29,6 +30,24 @@ void SetBinaryStandardStreams();
 // it back with FreeAligned only.
 void *AllocateAligned(size_t bytes, size_t alignment);
 void FreeAligned(void *block);
+
+// What a path names, as far as reading it goes.
+enum : int { PATH_MISSING = 0, PATH_FOLDER = 1, PATH_UNREADABLE = 2, PATH_READABLE = 3 };
+
+// Looks at the path (relative to the working directory) without reading any
+// of it: missing, a folder, something that cannot be opened for reading (no
+// permission), or a readable file.
+int PathKind(const TString &path);
+
+// The working directory as a full path; empty when unknown.
+TString WorkingDirectory();
+
+// 1 when the path depends on the working directory alone (not rooted, and
+// on Windows no drive letter), else 0.
+int IsRelativePath(const TString &path);
+
+// 1 when the C stream goes to a terminal (a console on Windows), else 0.
+int IsTerminal(FILE *stream);
 
 // 1 when both paths name one existing file (the same file reached through a
 // link counts), else 0. Backslashes separate folders, as when opening.

@@ -10,6 +10,8 @@ set -euo pipefail
 
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
+# dpkg-dev and lintian, for building and judging the Debian package.
+CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"

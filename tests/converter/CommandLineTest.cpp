@@ -66,28 +66,38 @@ protected:
     void SetUp() override
     {
         _out = std::tmpfile();
+        _err = std::tmpfile();
         ASSERT_NE(_out, nullptr);
+        ASSERT_NE(_err, nullptr);
     }
-    void TearDown() override { std::fclose(_out); }
+    void TearDown() override
+    {
+        std::fclose(_out);
+        std::fclose(_err);
+    }
 
     int Run(std::vector<TString> args)
     {
         TConsoleWriter console(_out);
-        return RunConverter(args, console);
+        TConsoleWriter errors(_err, TConsoleWriter::IGNORE_FAILURE);
+        return RunConverter(args, console, errors);
     }
 
-    std::string Output()
+    static std::string Text(FILE *file)
     {
-        std::fflush(_out);
-        std::rewind(_out);
+        std::fflush(file);
+        std::rewind(file);
         std::string text;
         int c;
-        while ((c = std::fgetc(_out)) != EOF)
+        while ((c = std::fgetc(file)) != EOF)
             text += static_cast<char>(c);
         return text;
     }
+    std::string Output() { return Text(_out); }
+    std::string Errors() { return Text(_err); }
 
     FILE *_out = nullptr;
+    FILE *_err = nullptr;
 };
 
 TEST_F(RunTest, RejectsAFactorBeforeLookingAtThePath)
@@ -108,6 +118,7 @@ TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
 {
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
+    EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
 }
 
 // The program may tell why a save failed; the output naming the input is
@@ -158,6 +169,10 @@ TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)
     ASSERT_NE(full, nullptr);
     TConsoleWriter failing(full);
     EXPECT_THROW(failing.WriteLine(u"x"), TStreamWriteException);
+    // Messages for people never end the run.
+    TConsoleWriter bestEffort(full, TConsoleWriter::IGNORE_FAILURE);
+    EXPECT_NO_THROW(bestEffort.WriteLine(u"x"));
+    EXPECT_NO_THROW(bestEffort.WriteText(u"\rx"));
     std::fclose(full);
 }
 

@@ -2,6 +2,7 @@
 // another working directory, as a user or a build script would.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +12,14 @@
 
 #include "ConverterTestSupport.h"
 #include "Process.h"
+#include "ProgramRunner.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Result = TProcessResult;
+using Result = ProgramResult;
 
 // Pixel (x, y) of the test crosses: every cell, and every position in it,
 // gets its own colour.
@@ -51,10 +53,10 @@ protected:
     std::string Home(const std::string &name) const { return _home.File(name); }
 
     // Starts the copied program from another working directory.
-    Result Run(const std::vector<std::string> &args, TProcessOptions options = {})
+    Result Run(const std::vector<std::string> &args, ProgramRun how = {})
     {
-        options.workDir = _elsewhere.Path().string();
-        return RunProcess(_program, args, _elsewhere.Path().string(), options);
+        how.workingDirectory = _elsewhere.Path().string();
+        return RunProgram(_program, args, how);
     }
 
     void ExpectStripOfTestCross(const fs::path &png, int edge, bool alpha200)
@@ -175,8 +177,9 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
     }
+    // The aspect check has nothing to add to its own line.
+    EXPECT_EQ(Run({"wide.bmp"}).err, "");
     for (const char *left : {"missing_strip.png", "empty_strip.png", "text_strip.png", "wide_strip.png",
                              "tiny_strip.png", "small_strip.png"})
         EXPECT_FALSE(FileExists(Home(left))) << left;
@@ -227,13 +230,20 @@ TEST_F(EndToEnd, AnUnwritableOutputFolderIsAReportedFailure)
     Result blocked = Run({"sky.bmp"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.out, "Loading \"sky.bmp\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    // The operating system's reason, in its own words, follows for people.
+    const std::string prefix = "cubestrip: sky_strip.png: ";
+    EXPECT_EQ(blocked.err.rfind(prefix, 0), 0u) << blocked.err;
+    EXPECT_GT(blocked.err.size(), prefix.size() + 2) << blocked.err;
+    EXPECT_EQ(blocked.err.find('\n'), blocked.err.size() - 1) << "one line: " << blocked.err;
+    EXPECT_EQ(blocked.err.substr(blocked.err.size() - 2), "\r\n");
 }
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
 {
     TProcessOptions failing;
     failing.failingStdout = true;
-    Result r = Run({"missing.bmp"}, failing);
+    failing.workDir = _elsewhere.Path().string();
+    TProcessResult r = RunProcess(_program, {"missing.bmp"}, _elsewhere.Path().string(), failing);
     EXPECT_EQ(r.status, UncaughtExitStatus());
     EXPECT_EQ(r.err, "Error writing to stream");
 }
@@ -336,6 +346,179 @@ TEST_F(WindowsNames, UncSharesKeepTheirDoubleSlash)
     const std::string stem = Unique("sky");
     ExpectConverted(share / (stem + ".bmp"), "\\\\cubestrip\\share\\" + stem + ".bmp", share / (stem + "_strip.png"));
     ExpectConverted(share / (stem + ".bmp"), "//cubestrip/share/" + stem + ".bmp", share / (stem + "_strip.png"));
+}
+
+// The first bytes of a JPEG file: no reader takes them for its own format.
+const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+
+TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
+{
+    fs::create_directories(Home("skies.bmp"));
+    WriteFileBytes(Home("photo.jpg"), kJpegStart);
+    WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
+    fs::permissions(Home("locked.bmp"), fs::perms::none);
+    // An ordinary user must be able to reach the program and the folders.
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(_home.Path(), open);
+    fs::permissions(_elsewhere.Path(), open);
+    fs::permissions(_program, open);
+    const std::string home = _home.Path().string();
+    struct Case {
+        std::string input;
+        std::string reason;
+        bool unprivileged; // root reads every file
+    } cases[] = {
+        {"missing.bmp", "no such file in the program's folder " + home + ", where relative names are looked up", false},
+        {Home("missing.bmp"), "no such file", false},
+        {"skies.bmp", "is a folder, not an image file", false},
+        {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"locked.bmp", "cannot be read: permission denied", true},
+    };
+    for (const Case &c : cases) {
+        ProgramRun how;
+        how.unprivileged = c.unprivileged;
+        Result r = Run({c.input}, how);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.out, "Loading \"" + c.input + "\"...\r\nFailed to load image.\r\n");
+        EXPECT_EQ(r.err, "cubestrip: " + c.input + ": " + c.reason + "\r\n");
+    }
+}
+
+TEST_F(EndToEnd, ARelativeNameFoundWhereTheProgramWasStartedGetsItsFullPath)
+{
+    WriteFileBytes(_elsewhere.File("sky.bmp"), Bmp24(12, 16));
+    Result r = Run({"sky.bmp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Loading \"sky.bmp\"...\r\nFailed to load image.\r\n");
+    const std::string full = _elsewhere.File("sky.bmp");
+    EXPECT_EQ(r.err, "cubestrip: sky.bmp: no such file in the program's folder " + _home.Path().string() +
+                         ", where relative names are looked up; to convert the one in " +
+                         _elsewhere.Path().string() + ", give its full path: " + full + "\r\n");
+
+    Result followed = Run({full});
+    EXPECT_EQ(followed.status, 0) << followed.out << followed.err;
+    ExpectStripOfTestCross(_elsewhere.File("sky_strip.png"), 4, false);
+}
+
+TEST_F(EndToEnd, HelpDescribesTheCommandLine)
+{
+    for (const char *option : {"--help", "-h"}) {
+        Result r = Run({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Usage: cubestrip [INPUT [FACTOR]]\r\n", 0), 0u) << r.out;
+        for (const char *part : {"1, 2, 4, 8, 16 or 32", "_strip.png", "Atmosphere.bmp"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        // Where relative names are looked up, spelled out.
+        EXPECT_NE(r.out.find(_home.Path().string()), std::string::npos);
+        size_t lines = 0;
+        for (size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1), ++lines) {
+            EXPECT_EQ(r.out[at - 1], '\r') << "line " << lines;
+        }
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_GT(lines, 5u);
+    }
+}
+
+TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWith)
+{
+    Result r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              std::string("cubestrip ") + CS_VERSION + " (libpng " + PNG_LIBPNG_VER_STRING + ", zlib " + ZLIB_VERSION + ")\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEnd, OptionsAreInputsWhenSuchAFileExistsOrAFactorFollows)
+{
+    WriteFileBytes(Home("--version"), Bmp24(12, 16));
+    Result file = Run({"--version"});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "Loading \"--version\"...\r\n");
+    ExpectStripOfTestCross(Home("--version_strip.png"), 4, false);
+
+    Result withFactor = Run({"--help", "2"});
+    EXPECT_EQ(withFactor.status, 1);
+    EXPECT_EQ(withFactor.out, "Loading \"--help\"...\r\nFailed to load image.\r\n");
+}
+
+// The progress line as a terminal receives it: every "\r"-separated piece a
+// phase and a percent, phases in order, percents rising, and at the end a
+// blank that covers the longest piece, so the line is gone.
+void ExpectProgressLineErasedAtTheEnd(const std::string &err)
+{
+    ASSERT_GE(err.size(), 2u);
+    EXPECT_EQ(err.front(), '\r');
+    EXPECT_EQ(err.back(), '\r');
+    std::vector<std::string> pieces;
+    for (size_t at = 1; at < err.size();) {
+        size_t end = err.find('\r', at);
+        pieces.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(pieces.size(), 4u) << err;
+    const std::string blank = pieces.back();
+    pieces.pop_back();
+    EXPECT_EQ(blank.find_first_not_of(' '), std::string::npos) << "not blank: " << blank;
+    const std::vector<std::string> phases = {"loading", "building", "writing"};
+    size_t phase = 0;
+    int percent = -1;
+    std::vector<bool> seen(phases.size(), false);
+    for (const std::string &piece : pieces) {
+        // "cubestrip: PHASE N%", then spaces that cover a longer line before.
+        const std::string lead = "cubestrip: ";
+        ASSERT_EQ(piece.rfind(lead, 0), 0u) << piece;
+        const size_t space = piece.find(' ', lead.size());
+        const size_t sign = piece.find('%', lead.size());
+        ASSERT_TRUE(space != std::string::npos && sign != std::string::npos && space + 1 < sign) << piece;
+        const std::string name = piece.substr(lead.size(), space - lead.size());
+        const std::string digits = piece.substr(space + 1, sign - space - 1);
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << piece;
+        ASSERT_EQ(piece.find_first_not_of(' ', sign + 1), std::string::npos) << piece;
+        EXPECT_LE(piece.size(), blank.size()) << piece;
+        ASSERT_NE(std::find(phases.begin(), phases.end(), name), phases.end()) << piece;
+        size_t now = size_t(std::find(phases.begin(), phases.end(), name) - phases.begin());
+        int value = std::stoi(digits);
+        ASSERT_GE(now, phase) << "phases out of order: " << piece;
+        if (now == phase) {
+            EXPECT_GT(value, percent) << piece;
+        }
+        phase = now;
+        percent = value;
+        EXPECT_LE(percent, 100);
+        seen[now] = true;
+    }
+    for (size_t i = 0; i < phases.size(); ++i)
+        EXPECT_TRUE(seen[i]) << phases[i] << " never shown";
+}
+
+TEST_F(EndToEnd, ShowsProgressOnATerminalForALargeImageOnly)
+{
+    ProgramRun onTerminal;
+    onTerminal.errorOnTerminal = true;
+    const std::string unsupported = ProgramRunUnsupported(onTerminal);
+    if (!unsupported.empty())
+        GTEST_SKIP() << unsupported;
+    // 1800 x 2400 pixels, 13 MB as a BMP: large enough to take a while.
+    WriteFileBytes(Home("big.bmp"), Bmp24(1800, 2400));
+    WriteFileBytes(Home("small.bmp"), Bmp24(12, 16));
+
+    Result shown = Run({"big.bmp"}, onTerminal);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "Loading \"big.bmp\"...\r\n");
+    ExpectProgressLineErasedAtTheEnd(shown.err);
+    Picture strip = ReadPng(Home("big_strip.png"));
+    EXPECT_EQ(strip.width, 3600);
+    EXPECT_EQ(strip.height, 600);
+
+    Result notATerminal = Run({"big.bmp"});
+    EXPECT_EQ(notATerminal.status, 0);
+    EXPECT_EQ(notATerminal.err, "");
+
+    Result quick = Run({"small.bmp"}, onTerminal);
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(quick.err, "");
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "runtime/Strings.h"
+
+// Why the input could not be loaded, in words for the person at the console:
+// the reader's own reason when one recognised the data and refused it,
+// otherwise what the file system says about the name. startFolder is the
+// folder the program was started from (empty when unknown): a relative name
+// missing from the program's folder but present there gets a hint with its
+// full path.
+TString LoadFailureReason(const TString &input, const TString &startFolder);
+
+// folder and name joined with the separator the folder already uses.
+TString JoinPath(const TString &folder, const TString &name);

@@ -1,0 +1,30 @@
+#include "converter/Usage.h"
+
+#include <png.h>
+#include <zlib.h>
+
+std::vector<TString> UsageLines(const TString &programFolder)
+{
+    const TString folder = programFolder.empty() ? TString(u"the program's folder") : programFolder;
+    return {
+        u"Usage: cubestrip [INPUT [FACTOR]]",
+        u"       cubestrip --help | -h | --version",
+        u"Turns a cube-map cross (a BMP, TGA or PNG image of 3 x 4 square cells) into",
+        u"one horizontal strip of its six faces, an 8-bit RGBA PNG.",
+        u"  INPUT   the cross; default Atmosphere.bmp. A relative name is looked up in",
+        u"          the program's folder, " + folder + u", not in the current one:",
+        u"          give the full path of a file elsewhere.",
+        u"  FACTOR  shrinks every face: 1, 2, 4, 8, 16 or 32; default 1.",
+        u"The strip goes beside the input, named after it with _strip.png in place of",
+        u"its extension (sky.bmp gives sky_strip.png).",
+        u"Exit status 0 when the strip was written, 1 when the run failed; the reason",
+        u"follows on standard error.",
+    };
+}
+
+TString VersionLine()
+{
+    // CUBESTRIP_VERSION comes from the project's version in the build.
+    return u"cubestrip " + StringFromBytes(CUBESTRIP_VERSION) + u" (libpng " + StringFromBytes(png_get_libpng_ver(nullptr)) +
+           u", zlib " + StringFromBytes(zlibVersion()) + u")";
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "runtime/Strings.h"
+
+// What --help prints, one element a line. programFolder is where relative
+// names are looked up.
+std::vector<TString> UsageLines(const TString &programFolder);
+
+// What --version prints: the program's version and the libpng and zlib it
+// runs with (not the ones it was built against).
+TString VersionLine();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Long pieces of work say how far they are through one process-wide hook.
+// The library only reports; whether and how it is shown is the program's
+// business, and with no hook set a report costs one test.
+
+enum : int { PROGRESS_LOADING = 1, PROGRESS_BUILDING = 2, PROGRESS_WRITING = 3 };
+
+// done of total units of the phase are finished; total may be 0 when unknown.
+using TProgressHook = std::function<void(int phase, int64_t done, int64_t total)>;
+
+// Installs the hook (an empty one removes it).
+void SetProgressHook(TProgressHook hook);
+
+// Calls the hook, if any. Safe inside libpng callbacks: whatever the hook
+// raises is dropped here.
+void ReportProgress(int phase, int64_t done, int64_t total) noexcept;

@@ -1,0 +1,48 @@
+#include "runtime/Platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+int PathKind(const TString &path)
+{
+    const std::string name = BytesFromString(path);
+    // A 0 byte would end the name early and name some other file.
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return PATH_MISSING;
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0)
+        // A folder on the way that may not be searched hides what is there.
+        return errno == EACCES ? PATH_UNREADABLE : PATH_MISSING;
+    if (S_ISDIR(status.st_mode))
+        return PATH_FOLDER;
+    // Permission bits alone do not tell (root reads everything, ACLs add
+    // rules): only an attempt to open does. O_NONBLOCK keeps a FIFO from
+    // waiting for a writer.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return PATH_UNREADABLE;
+    close(fd);
+    return PATH_READABLE;
+}
+
+TString WorkingDirectory()
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()))
+            return StringFromBytes(buffer.data());
+        if (errno != ERANGE)
+            return TString();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int IsRelativePath(const TString &path)
+{
+    return !path.empty() && path[0] != u'/' ? 1 : 0;
+}

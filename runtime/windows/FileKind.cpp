@@ -1,0 +1,67 @@
+#include "runtime/Platform.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// wchar_t is a 16-bit unit on Windows, the same as a character here.
+std::wstring WideName(const TString &path)
+{
+    return std::wstring(path.begin(), path.end());
+}
+
+} // namespace
+
+int PathKind(const TString &path)
+{
+    // A 0 character would end the name early and name some other file.
+    if (path.empty() || path.find(u'\0') != TString::npos)
+        return PATH_MISSING;
+    const std::wstring name = WideName(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_ACCESS_DENIED ? PATH_UNREADABLE : PATH_MISSING;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PATH_FOLDER;
+    // Attributes do not carry the access rules: only an attempt to open
+    // tells. Sharing everything keeps the attempt from failing on a file
+    // another program has open.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return PATH_UNREADABLE;
+    CloseHandle(file);
+    return PATH_READABLE;
+}
+
+TString WorkingDirectory()
+{
+    // The first call asks for the size (with the terminating 0), the second
+    // fills; the folder may change in between, hence the loop.
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    while (size != 0) {
+        std::vector<wchar_t> buffer(size);
+        const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+        if (length == 0)
+            break;
+        if (length < size)
+            return TString(buffer.data(), buffer.data() + length);
+        size = length;
+    }
+    return TString();
+}
+
+int IsRelativePath(const TString &path)
+{
+    if (path.empty())
+        return 0;
+    // "\x", "/x" and "\\server\share" are rooted; "C:x" and "C:\x" name a drive.
+    if (path[0] == u'/' || path[0] == u'\\')
+        return 0;
+    if (path.size() >= 2 && path[1] == u':')
+        return 0;
+    return 1;
+}

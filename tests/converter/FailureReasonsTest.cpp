@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codecs/PixmapLoader.h"
+#include "converter/FailureReasons.h"
+#include "TestSupport.h"
+
+namespace {
+
+// Claims data that starts with "FAKE" and refuses it with a reason, as a
+// reader that recognises its format and cannot read this file does.
+class TRefusingLoader : public TPixmapLoader {
+public:
+    PPixmap LoadPixmap(const PStream &stream) override
+    {
+        char magic[4];
+        if (stream->Read(magic, 4) == 4 && std::string(magic, 4) == "FAKE")
+            RecordLoadRefusal(u"FAKE version 9 is not supported");
+        return nullptr;
+    }
+};
+
+TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
+{
+    RegisterPixmapLoaderOnce<TRefusingLoader>();
+    TempDir dir;
+    WriteFileBytes(dir.File("fake.img"), {'F', 'A', 'K', 'E', 9});
+    WriteFileBytes(dir.File("other.img"), {'O', 'T', 'H', 'E', 'R'});
+
+    const TString fake = StringFromBytes(dir.File("fake.img"));
+    EXPECT_EQ(LoadPixmap(TSource(fake)), nullptr);
+    EXPECT_EQ(BytesFromString(LoadFailureReason(fake, u"")), "FAKE version 9 is not supported");
+
+    // The next load starts with a clean record.
+    const TString other = StringFromBytes(dir.File("other.img"));
+    EXPECT_EQ(LoadPixmap(TSource(other)), nullptr);
+    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA or PNG image");
+}
+
+TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
+{
+    const TString name = u"nosuchprotocol::sky.bmp";
+    EXPECT_EQ(LoadPixmap(TSource(name)), nullptr);
+    EXPECT_EQ(BytesFromString(LoadFailureReason(name, u"")),
+              "cannot be opened, or is not recognised as a BMP, TGA or PNG image");
+}
+
+TEST(JoinPath, KeepsTheFolderSeparatorStyle)
+{
+    struct Case {
+        const char16_t *folder, *name, *joined;
+    } cases[] = {
+        {u"/home/me", u"sky.bmp", u"/home/me/sky.bmp"},
+        {u"/", u"sky.bmp", u"/sky.bmp"},
+        {u"C:\\Users\\me", u"sky.bmp", u"C:\\Users\\me\\sky.bmp"},
+        {u"C:\\", u"maps/sky.bmp", u"C:\\maps/sky.bmp"},
+        {u"", u"sky.bmp", u"sky.bmp"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BytesFromString(JoinPath(c.folder, c.name)), BytesFromString(c.joined));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// Builds the Debian package of this build tree with cpack, as a packager
+// would, then looks inside it, runs the program it holds and lets lintian
+// judge it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConverterTestSupport.h"
+#include "ProgramRunner.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HaveCommand(const std::string &name)
+{
+    return RunCommandLine("command -v " + ShellQuote(name)).status == 0;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+class Package : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!fs::exists(fs::path(CS_BINARY_DIR) / "CPackConfig.cmake")) {
+            _skip = "this build has no Debian packaging (not Linux)";
+            return;
+        }
+        for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps", "dpkg"})
+            if (!HaveCommand(tool)) {
+                _skip = std::string(tool) + " is not installed (Debian's dpkg-dev)";
+                return;
+            }
+        _dir = new TempDir;
+        ProgramResult built = RunCommandLine(ShellQuote(CS_CPACK) + " -G DEB --config " +
+                                             ShellQuote(std::string(CS_BINARY_DIR) + "/CPackConfig.cmake") + " -B " +
+                                             ShellQuote(_dir->Path().string()));
+        _cpackOutput = built.out + built.err;
+        const std::string arch = Trimmed(RunCommandLine("dpkg --print-architecture").out);
+        _deb = _dir->File(std::string("cubestrip_") + CS_VERSION + "_" + arch + ".deb");
+    }
+    static void TearDownTestSuite()
+    {
+        delete _dir;
+        _dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!_skip.empty())
+            GTEST_SKIP() << _skip;
+        ASSERT_TRUE(FileExists(_deb)) << "no " << _deb << " from cpack:\n" << _cpackOutput;
+    }
+
+    static std::string Field(const std::string &name)
+    {
+        return Trimmed(RunCommandLine("dpkg-deb -f " + ShellQuote(_deb) + " " + name).out);
+    }
+
+    static inline std::string _skip;
+    static inline TempDir *_dir = nullptr;
+    static inline std::string _deb;
+    static inline std::string _cpackOutput;
+};
+
+TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
+{
+    ProgramResult listing = RunCommandLine("dpkg-deb -c " + ShellQuote(_deb));
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::set<std::string> files;
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != 'd') // folders aside
+            files.insert(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/cubestrip", "./usr/share/man/man1/cubestrip.1.gz",
+                                             "./usr/share/doc/cubestrip/copyright",
+                                             "./usr/share/doc/cubestrip/changelog.gz"}));
+
+    EXPECT_EQ(Field("Package"), "cubestrip");
+    EXPECT_EQ(Field("Version"), CS_VERSION);
+    EXPECT_EQ(Field("Section"), "graphics");
+    EXPECT_NE(Field("Maintainer").find('@'), std::string::npos);
+    EXPECT_EQ(Field("Description").rfind("turn a cube-map cross into a strip of six faces\n", 0), 0u);
+    // Computed from the binary: the C library and the libraries it links.
+    const std::string depends = Field("Depends");
+    for (const char *library : {"libc6", "libpng16-16", "zlib1g", "libstdc++6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
+}
+
+TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
+{
+    TempDir root, work;
+    ProgramResult unpacked = RunCommandLine("dpkg-deb -x " + ShellQuote(_deb) + " " + ShellQuote(root.Path().string()));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const std::string program = root.File("usr/bin/cubestrip");
+
+    WriteFileBytes(work.File("sky.bmp"), Bmp24(6, 8, [](int x, int y, uint8_t rgb[3]) {
+                       rgb[0] = uint8_t(40 * x);
+                       rgb[1] = uint8_t(30 * y);
+                       rgb[2] = 7;
+                   }));
+    ProgramResult run = RunProgram(program, {work.File("sky.bmp")}, ProgramRun());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Loading \"" + work.File("sky.bmp") + "\"...\r\n");
+    Picture strip = ReadPng(work.File("sky_strip.png"));
+    ASSERT_EQ(strip.width, 12);
+    ASSERT_EQ(strip.height, 2);
+    // Face 4, the top cell (1, 0), stands unturned at x = 8: its pixel (0, 1)
+    // is pixel (2, 1) of the cross.
+    const uint8_t *p = strip.At(8, 1);
+    EXPECT_EQ(p[0], 80);
+    EXPECT_EQ(p[1], 30);
+    EXPECT_EQ(p[2], 7);
+    EXPECT_EQ(p[3], 255);
+
+    ProgramResult version = RunProgram(program, {"--version"}, ProgramRun());
+    EXPECT_EQ(version.out.rfind(std::string("cubestrip ") + CS_VERSION + " (", 0), 0u) << version.out;
+
+    ProgramResult manual =
+        RunCommandLine("gzip -dc " + ShellQuote(root.File("usr/share/man/man1/cubestrip.1.gz")) + " | head -n 1");
+    EXPECT_EQ(manual.out.rfind(".TH CUBESTRIP 1", 0), 0u) << manual.out;
+}
+
+TEST_F(Package, LintianFindsNoError)
+{
+    if (!HaveCommand("lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    ProgramResult verdict = RunCommandLine("lintian " + ShellQuote(_deb));
+    std::istringstream lines(verdict.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
+}
+
+} // namespace
