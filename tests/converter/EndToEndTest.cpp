@@ -13,6 +13,7 @@
 #include "ConverterTestSupport.h"
 #include "Process.h"
 #include "ProgramRunner.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -376,6 +377,9 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         {"locked.bmp", "cannot be read: permission denied", true},
     };
     for (const Case &c : cases) {
+        // Without permission bits (Windows) no file here is unreadable.
+        if (c.unprivileged && !HasPermissionBits())
+            continue;
         ProgramRun how;
         how.unprivileged = c.unprivileged;
         Result r = Run({c.input}, how);
