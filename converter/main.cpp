@@ -5,6 +5,7 @@
 
 #include "converter/CommandLine.h"
 #include "runtime/Object.h"
+#include "runtime/Platform.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ int ReportUncaught(const TString &text)
 int main(int argc, char **argv)
 {
     try {
+        SetBinaryStandardStreams();
         EnterProgramFolder();
-        std::vector<TString> args;
-        for (int i = 0; i < argc; ++i)
-            args.push_back(StringFromBytes(argv[i]));
+        const std::vector<TString> args = ProgramArguments(argc, argv);
         TConsoleWriter console(stdout);
         StartConverterUnits();
         return RunConverter(args, console);

@@ -35,11 +35,11 @@ int main(int argc, char **argv)
     for (const fs::path &path : inputs) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "Cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "Cannot read %s\n", path.string().c_str());
             return 1;
         }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::printf("%s\n", path.c_str());
+        std::printf("%s\n", path.string().c_str());
         std::fflush(stdout);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }

@@ -27,22 +27,12 @@ int Bpp(int format) { return KnownFormat(format) ? BytesPerPixelTable[format] : 
 
 [[noreturn]] void Fail(std::string_view message) { throw TRuntimeException(message); }
 
-// Zero-filled so no stale memory can reach an output file; calloc hands out
-// fresh zero pages for large blocks, cheaper than clearing them ourselves.
+// Zero-filled so no stale memory can reach an output file.
 uint8_t *AllocateBlock(size_t bytes)
 {
-    const size_t size = bytes > 0 ? bytes : 1;
-    void *block = std::calloc(size, 1);
-    if (block != nullptr && reinterpret_cast<uintptr_t>(block) % PIXEL_ALIGNMENT != 0) {
-        // Not expected from glibc on 64-bit targets, but the boundary is promised.
-        std::free(block);
-        const size_t rounded = (size + PIXEL_ALIGNMENT - 1) / PIXEL_ALIGNMENT * PIXEL_ALIGNMENT;
-        block = std::aligned_alloc(PIXEL_ALIGNMENT, rounded);
-        if (block != nullptr)
-            std::memset(block, 0, rounded);
-    }
+    void *block = AllocateAligned(bytes, PIXEL_ALIGNMENT);
     if (block != nullptr) {
-        AdviseLargeBlock(block, size);
+        AdviseLargeBlock(block, bytes);
         ++blocksAllocated;
     }
     return static_cast<uint8_t *>(block);
@@ -94,7 +84,7 @@ template <int N> void FillRun(uint8_t *__restrict d, const uint8_t *__restrict p
 
 } // namespace
 
-void TPixmap::FreeBlock::operator()(uint8_t *block) const noexcept { std::free(block); }
+void TPixmap::FreeBlock::operator()(uint8_t *block) const noexcept { FreeAligned(block); }
 
 TPixmap::~TPixmap() = default;
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "runtime/Strings.h"
 
@@ -20,6 +21,21 @@ int ChangeWorkingDirectory(const TString &path);
 // each page and every later access cheaper, it is asked to. Changes nothing
 // that can be observed but speed.
 void AdviseLargeBlock(void *block, size_t bytes);
+
+// The process arguments, element 0 the program. On POSIX each byte of argv
+// becomes one character; on Windows they come from the UTF-16 command line,
+// so names in any script reach the program whole.
+std::vector<TString> ProgramArguments(int argc, char **argv);
+
+// Makes standard output and standard error write bytes exactly as given: on
+// Windows the C runtime would otherwise turn every LF into CR LF.
+void SetBinaryStandardStreams();
+
+// A zero-filled block of at least bytes bytes starting on a multiple of
+// alignment (a power of two, at most 4096); null when memory is short. Give
+// it back with FreeAligned only.
+void *AllocateAligned(size_t bytes, size_t alignment);
+void FreeAligned(void *block);
 
 // What a path names, as far as reading it goes.
 enum : int { PATH_MISSING = 0, PATH_FOLDER = 1, PATH_UNREADABLE = 2, PATH_READABLE = 3 };

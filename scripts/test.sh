@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test; then runs them again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and
-# gives each fuzz target 30 seconds (build-fuzz/, with clang). The tests
+# gives each fuzz target 30 seconds (build-fuzz/, with clang). First of all
+# it cross-builds the Windows program and runs its tests under wine
+# (build-windows/), so the Linux suite can compare the two programs. The tests
 # labelled "large" (edge-8192 skies: about 4.5 GB of memory and minutes) are
 # left out; run them with `ctest --test-dir build -L large`.
 set -euo pipefail
+
+"$(dirname "${BASH_SOURCE[0]}")/build-windows.sh" --test
+
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
 # dpkg-dev and lintian, for building and judging the Debian package.

@@ -47,6 +47,7 @@ int64_t TCStream::Seek(int64_t pos)
     // A refused seek leaves the platform where it was, and ftell says so.
     PlatformSeekFile(_cstream, pos);
     _pos = PlatformTellFile(_cstream);
+    _lastTransfer = 0;
     return _pos;
 }
 
@@ -71,8 +72,13 @@ int TCStream::Close()
 
 int TCStream::Read(void *buf, int count)
 {
-    if (!_cstream || count <= 0)
+    if (!_cstream || count <= 0 || !(_mode & MODE_READ))
         return 0;
+    // The C library wants a seek between a write and a read; glibc forgives
+    // its absence, the Windows runtime hands back stale buffer bytes.
+    if (_lastTransfer == MODE_WRITE)
+        PlatformSeekFile(_cstream, _pos);
+    _lastTransfer = MODE_READ;
     int n = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(count), _cstream));
     _pos += n;
     return n;
@@ -80,8 +86,11 @@ int TCStream::Read(void *buf, int count)
 
 int TCStream::Write(const void *buf, int count)
 {
-    if (!_cstream || count <= 0)
+    if (!_cstream || count <= 0 || !(_mode & MODE_WRITE))
         return 0;
+    if (_lastTransfer == MODE_READ)
+        PlatformSeekFile(_cstream, _pos);
+    _lastTransfer = MODE_WRITE;
     int n = static_cast<int>(std::fwrite(buf, 1, static_cast<size_t>(count), _cstream));
     _pos += n;
     if (_pos > _size)

@@ -79,6 +79,7 @@ public:
     int64_t _size = 0;
     FILE *_cstream = nullptr; // owned: closed by Close() or the destructor
     int _mode = 0;
+    int _lastTransfer = 0; // MODE_READ or MODE_WRITE since the last seek
 };
 
 // Forwards every operation to an inner stream, shared with other holders.

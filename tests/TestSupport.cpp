@@ -1,16 +1,26 @@
 #include "TestSupport.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cubestrip-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    _path = pattern;
+    // create_directory makes a folder only where none is, so two tests never
+    // share one.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cubestrip-test-%08x", unsigned(random()));
+        if (std::filesystem::create_directory(base / name)) {
+            _path = base / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir()
@@ -19,19 +29,19 @@ TempDir::~TempDir()
     std::filesystem::remove_all(_path, ignored);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string &path)
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool FileExists(const std::string &path)
+bool FileExists(const std::filesystem::path &path)
 {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);

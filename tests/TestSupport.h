@@ -20,9 +20,10 @@ private:
     std::filesystem::path _path;
 };
 
-std::vector<uint8_t> ReadFileBytes(const std::string &path);
-void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
-bool FileExists(const std::string &path);
+// Paths as std::filesystem takes them: UTF-16 on Windows, bytes elsewhere.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path);
+void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes);
+bool FileExists(const std::filesystem::path &path);
 
 // Lower-case hex SHA-256 of a byte run, for checking decoded pixels against
 // the corpus manifest.

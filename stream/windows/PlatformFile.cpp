@@ -4,6 +4,9 @@
 
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
+    // A 0 character would end the name early and open some other file.
+    if (path.find(u'\0') != TString::npos)
+        return nullptr;
     // wchar_t is a 16-bit unit on Windows, the same as a character here.
     std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
     return _wfopen(reinterpret_cast<const wchar_t *>(path.c_str()), wideMode.c_str());
@@ -12,6 +15,9 @@ FILE *PlatformOpenFile(const TString &path, const char *mode)
 // long is 32 bits on Windows: positions go through the 64-bit calls.
 int PlatformSeekFile(FILE *file, int64_t pos)
 {
+    // The Windows runtime may move to the end on a negative position.
+    if (pos < 0)
+        return 0;
     return _fseeki64(file, pos, SEEK_SET) == 0 ? 1 : 0;
 }
 

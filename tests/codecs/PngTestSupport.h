@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Process.h"
 #include "pixmap/Pixmap.h"
 
 namespace pngtest {
@@ -156,14 +157,8 @@ inline std::vector<std::string> ChunkTypes(const Bytes &png, bool *crcOk = nullp
     return types;
 }
 
-// Open descriptors of this process, to show that a file was closed again.
-inline int OpenDescriptors()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
+// Open files of this process, to show that a file was closed again.
+inline int OpenDescriptors() { return OpenFileCount(); }
 
 // The pixmap's pixels row by row without the row padding.
 inline Bytes TightPixels(const PPixmap &p)

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngGlue.h"
 #include "codecs/PngTestSupport.h"
@@ -304,16 +302,17 @@ TEST(PngWriter, SuccessReplacesTheTargetWithACompleteFile)
     const Bytes pixels = Pattern(4 * 4 * 3);
     const PPixmap p = MakePixmap(4, 4, FMT_RGB888, pixels);
 
-    const mode_t oldMask = umask(027);
+    const int oldMask = SetCreationMask(027);
     const int result = SavePixmapPNG(p, target, 5);
-    umask(oldMask);
+    if (oldMask >= 0)
+        SetCreationMask(oldMask);
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ReadFileBytes(target), Reference(pixels, 4, 4, PNG_COLOR_TYPE_RGB, 3, 5));
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
-    struct stat status {};
-    ASSERT_EQ(stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0604u) << "the old file's mode, whatever the umask";
+    if (HasPermissionBits()) {
+        EXPECT_EQ(FileModeBits(target) & 0777, 0604) << "the old file's mode, whatever the umask";
+    }
     EXPECT_EQ(currentPNGStream, nullptr);
 }
 
@@ -380,29 +379,25 @@ TEST(PngWriter, FailingDiskKeepsTheOldFileAndLeavesNoTemporary)
     WriteFileBytes(target, old);
     const PPixmap p = MakePixmap(64, 64, FMT_RGBA8888, Pattern(64 * 64 * 4));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     // The platform's buffer decides whether the failure shows while the
     // bytes go out (the stream's exception) or when they are pushed to the
     // disk at the end (0, with the system's reason).
-    bool raised = false;
-    int result = -1;
-    try {
-        result = SavePixmapPNG(p, target, 0);
-    } catch (const TStreamWriteException &) {
-        raised = true;
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
-
-    if (!raised) {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(LastSaveFailure(), u"File too large");
-    }
+    enum { RAISED = 1, REFUSED_TOO_LARGE, OTHER };
+    TChildOptions smallFiles;
+    smallFiles.fileSizeLimit = 1000;
+    const int outcome = RunInChild(
+        [&] {
+            try {
+                const int result = SavePixmapPNG(p, target, 0);
+                return result == 0 && LastSaveFailure() == u"File too large" ? int(REFUSED_TOO_LARGE) : int(OTHER);
+            } catch (const TStreamWriteException &) {
+                return int(RAISED);
+            }
+        },
+        smallFiles);
+    if (outcome == -1)
+        GTEST_SKIP() << "no per-process file-size limit on this platform to make a disk fill up";
+    EXPECT_TRUE(outcome == RAISED || outcome == REFUSED_TOO_LARGE) << outcome;
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
     EXPECT_EQ(currentPNGStream, nullptr);

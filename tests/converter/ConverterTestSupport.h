@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 inline void Put16(std::vector<uint8_t> &b, unsigned v)
 {
@@ -50,6 +53,51 @@ inline std::vector<uint8_t> Bmp24(int width, int height, const ColourAt &colour)
     return b;
 }
 
+// An uncompressed 32-bit bottom-up TGA whose alpha is 200 everywhere.
+inline std::vector<uint8_t> Tga32(int width, int height, const ColourAt &colour)
+{
+    std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0};
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, unsigned(width));
+    Put16(b, unsigned(height));
+    b.push_back(32);
+    b.push_back(8);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t rgb[3];
+            colour(x, y, rgb);
+            b.insert(b.end(), {rgb[2], rgb[1], rgb[0], 200});
+        }
+    return b;
+}
+
+// An 8-bit RGB PNG made by libpng's simplified writer; empty on failure.
+inline std::vector<uint8_t> PngRgb(int width, int height, const ColourAt &colour)
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t rgb[3];
+            colour(x, y, rgb);
+            pixels.insert(pixels.end(), rgb, rgb + 3);
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+        return {};
+    std::vector<uint8_t> file(size);
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr))
+        return {};
+    file.resize(size);
+    return file;
+}
+
 // A decoded PNG as 8-bit RGBA, rows top first.
 struct Picture {
     int width = 0;
@@ -60,13 +108,15 @@ struct Picture {
 };
 
 // Decodes with libpng's own simplified reader; an empty picture on failure.
-inline Picture ReadPng(const std::string &path)
+// The file is read by std::filesystem's name, so any name works on Windows.
+inline Picture ReadPng(const std::filesystem::path &path)
 {
     Picture p;
+    const std::vector<uint8_t> file = ReadFileBytes(path);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (file.empty() || !png_image_begin_read_from_memory(&image, file.data(), file.size()))
         return p;
     image.format = PNG_FORMAT_RGBA;
     p.rgba.assign(PNG_IMAGE_SIZE(image), 0);

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +11,9 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "Process.h"
 #include "ProgramRunner.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngTestSupport.h"
 
@@ -35,48 +34,20 @@ void TestColour(int x, int y, uint8_t rgb[3])
 
 std::vector<uint8_t> Bmp24(int width, int height) { return ::Bmp24(width, height, TestColour); }
 
-std::vector<uint8_t> Tga32(int width, int height)
-{
-    std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0};
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, unsigned(width));
-    Put16(b, unsigned(height));
-    b.push_back(32);
-    b.push_back(8);
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t rgb[3];
-            TestColour(x, y, rgb);
-            b.insert(b.end(), {rgb[2], rgb[1], rgb[0], 200});
-        }
-    return b;
-}
+std::vector<uint8_t> Tga32(int width, int height) { return ::Tga32(width, height, TestColour); }
 
 void WritePngRgb(const std::string &path, int width, int height)
 {
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t rgb[3];
-            TestColour(x, y, rgb);
-            pixels.insert(pixels.end(), rgb, rgb + 3);
-        }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    const std::vector<uint8_t> file = PngRgb(width, height, TestColour);
+    ASSERT_FALSE(file.empty());
+    WriteFileBytes(path, file);
 }
-
 
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        _program = _home.File("cubestrip");
+        _program = _home.File(fs::path(CS_PROGRAM).filename().string());
         fs::copy_file(CS_PROGRAM, _program);
         fs::permissions(_program, fs::perms::owner_all);
     }
@@ -90,10 +61,10 @@ protected:
         return RunProgram(_program, args, how);
     }
 
-    void ExpectStripOfTestCross(const std::string &png, int edge, bool alpha200)
+    void ExpectStripOfTestCross(const fs::path &png, int edge, bool alpha200)
     {
         Picture strip = ReadPng(png);
-        ASSERT_EQ(strip.width, edge * 6) << png;
+        ASSERT_EQ(strip.width, edge * 6) << png.string();
         ASSERT_EQ(strip.height, edge);
         for (int i = 0; i < 6; ++i)
             for (int y = 0; y < edge; ++y)
@@ -333,22 +304,112 @@ TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
 {
-    std::string program = _program;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int full = open("/dev/full", O_WRONLY);
-        int err = open(_elsewhere.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(full, 1);
-        dup2(err, 2);
-        execl(program.c_str(), program.c_str(), "missing.bmp", nullptr);
-        _exit(121);
+    TProcessOptions failing;
+    failing.failingStdout = true;
+    failing.workDir = _elsewhere.Path().string();
+    TProcessResult r = RunProcess(_program, {"missing.bmp"}, _elsewhere.Path().string(), failing);
+    EXPECT_EQ(r.status, UncaughtExitStatus());
+    EXPECT_EQ(r.err, "Error writing to stream");
+}
+
+TEST_F(EndToEnd, ASecondRunReplacesTheStrip)
+{
+    WriteFileBytes(Home("sky.bmp"), Bmp24(96, 128));
+    for (const char *factor : {"1", "8"}) {
+        Result r = Run({"sky.bmp", factor});
+        EXPECT_EQ(r.status, 0) << factor << r.out << r.err;
+        EXPECT_EQ(ReadPng(Home("sky_strip.png")).width, 192 / std::stoi(factor)) << factor;
     }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 255);
-    auto err = ReadFileBytes(_elsewhere.File("stderr"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), "Error writing to stream");
+    size_t files = 0;
+    for ([[maybe_unused]] auto &entry : fs::directory_iterator(_home.Path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "the program, the cross and its strip, nothing else";
+}
+
+// UTF-8 text of bytes taken one character each, as POSIX arguments are.
+std::string Latin1AsUtf8(const std::string &bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            text += char(c);
+        } else {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+TEST_F(EndToEnd, NonAsciiNamesLoadAndNameTheStrip)
+{
+    const std::u8string name = u8"h\u00e4ll\u00f6 \u20ac";
+    const std::string bytes(name.begin(), name.end());
+    WriteFileBytes(_home.Path() / fs::path(name + u8".bmp"), Bmp24(12, 16));
+    Result r = Run({bytes + ".bmp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // Windows hands over the UTF-16 command line, so the line shows the name
+    // itself; POSIX arguments are bytes, each echoed as one character.
+    const std::string shown = SystemTextIsUtf16() ? bytes : Latin1AsUtf8(bytes);
+    EXPECT_EQ(r.out, "Loading \"" + shown + ".bmp\"...\r\n");
+    ExpectStripOfTestCross(_home.Path() / fs::path(name + u8"_strip.png"), 4, false);
+}
+
+// Windows names: drive letters, UNC shares and either slash. Under wine,
+// scripts/build-windows.sh maps drive D: and the share \\cubestrip\share to
+// folders of the build tree; elsewhere those cases need the same names.
+class WindowsNames : public EndToEnd {
+protected:
+    void SetUp() override
+    {
+        if (!PathsHaveDrives())
+            GTEST_SKIP() << "drive letters and UNC shares are Windows names";
+        EndToEnd::SetUp();
+    }
+
+    // Converts input (as given to the program) and expects the strip at output.
+    void ExpectConverted(const fs::path &file, const std::string &input, const fs::path &output)
+    {
+        WriteFileBytes(file, Bmp24(12, 16));
+        Result r = Run({input});
+        EXPECT_EQ(r.status, 0) << input << r.out << r.err;
+        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
+        ExpectStripOfTestCross(output, 4, false);
+        fs::remove(file);
+        fs::remove(output);
+    }
+
+    // A file name no parallel test picks.
+    std::string Unique(const std::string &stem) const { return stem + "-" + _home.Path().filename().string(); }
+};
+
+TEST_F(WindowsNames, AbsoluteNamesWithEitherSlash)
+{
+    const std::string home = _home.Path().string(); // C:\...\cubestrip-test-...
+    std::string forward = home;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    ExpectConverted(Home("a.bmp"), home + "\\a.bmp", Home("a_strip.png"));
+    ExpectConverted(Home("b.tga"), forward + "/b.tga", Home("b_strip.png"));
+    ExpectConverted(Home("c.png"), home + "/c.png", Home("c_strip.png"));
+}
+
+TEST_F(WindowsNames, DriveRelativeNamesUseThatDrivesFolder)
+{
+    if (!fs::is_directory("D:\\"))
+        GTEST_SKIP() << "no drive D: to test with";
+    // A new process stands in the root of every drive but its own.
+    const std::string stem = Unique("cube");
+    ExpectConverted("D:\\" + stem + ".bmp", "D:" + stem + ".bmp", "D:\\" + stem + "_strip.png");
+}
+
+TEST_F(WindowsNames, UncSharesKeepTheirDoubleSlash)
+{
+    const fs::path share = "\\\\cubestrip\\share\\";
+    if (!fs::is_directory(share))
+        GTEST_SKIP() << "no share \\\\cubestrip\\share to test with";
+    const std::string stem = Unique("sky");
+    ExpectConverted(share / (stem + ".bmp"), "\\\\cubestrip\\share\\" + stem + ".bmp", share / (stem + "_strip.png"));
+    ExpectConverted(share / (stem + ".bmp"), "//cubestrip/share/" + stem + ".bmp", share / (stem + "_strip.png"));
 }
 
 // The first bytes of a JPEG file: no reader takes them for its own format.
@@ -403,6 +464,9 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         {"cut.png", "PNG data ends early", false},
     };
     for (const Case &c : cases) {
+        // Without permission bits (Windows) no file here is unreadable.
+        if (c.unprivileged && !HasPermissionBits())
+            continue;
         ProgramRun how;
         how.unprivileged = c.unprivileged;
         Result r = Run({c.input}, how);

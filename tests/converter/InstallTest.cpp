@@ -3,10 +3,7 @@
 // when started from elsewhere, and a manual page that man renders cleanly.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -14,17 +11,12 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "Process.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string Quote(const std::string &text)
 {
@@ -35,17 +27,14 @@ std::string Quote(const std::string &text)
 }
 
 // Runs a shell command line; its output and errors are caught in scratch.
-Outcome Shell(const std::string &command, const TempDir &scratch)
+TProcessResult Shell(const std::string &command, const TempDir &scratch)
 {
-    const std::string out = scratch.File("stdout"), err = scratch.File("stderr");
-    int raw = std::system((command + " >" + Quote(out) + " 2>" + Quote(err)).c_str());
-    Outcome r;
-    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    auto outBytes = ReadFileBytes(out), errBytes = ReadFileBytes(err);
-    r.out.assign(outBytes.begin(), outBytes.end());
-    r.err.assign(errBytes.begin(), errBytes.end());
-    return r;
+    return RunProcess("/bin/sh", {"-c", command}, scratch.Path().string());
 }
+
+// The install rules and the manual page are for POSIX systems; a Windows
+// build has neither cmake's install step nor man to run here.
+constexpr const char *kNotOnWindows = "installing and man pages are for POSIX systems, not the Windows build";
 
 // A 24-bit BMP cross of edge 1: cell (c, r) is red 0x10 + 0x20c, green
 // 0x40 + 0x30r, blue 0x99.
@@ -69,9 +58,11 @@ std::set<std::string> FilesUnder(const fs::path &root)
 
 TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
 {
+    if (!PosixShellAvailable())
+        GTEST_SKIP() << kNotOnWindows;
     TempDir prefix, scratch;
     // DESTDIR from the environment would move the whole tree elsewhere.
-    Outcome install = Shell("env -u DESTDIR " + Quote(CS_CMAKE) + " --install " + Quote(CS_BINARY_DIR) + " --prefix " +
+    TProcessResult install = Shell("env -u DESTDIR " + Quote(CS_CMAKE) + " --install " + Quote(CS_BINARY_DIR) + " --prefix " +
                             Quote(prefix.Path().string()),
                         scratch);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
@@ -79,14 +70,15 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     // The program and its page, and no sample image or helper beside them.
     EXPECT_EQ(FilesUnder(prefix.Path()), (std::set<std::string>{"bin/cubestrip", "share/man/man1/cubestrip.1"}));
     const std::string program = prefix.File("bin/cubestrip");
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not executable";
+    ASSERT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << program << " is not executable";
     EXPECT_EQ(ReadFileBytes(prefix.File("share/man/man1/cubestrip.1")),
               ReadFileBytes(std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1"));
 
     TempDir skies, elsewhere;
     const std::string input = skies.File("cube.bmp");
     WriteFileBytes(input, TinyCross());
-    Outcome run = Shell("cd " + Quote(elsewhere.Path().string()) + " && " + Quote(program) + " " + Quote(input), scratch);
+    TProcessResult run = Shell("cd " + Quote(elsewhere.Path().string()) + " && " + Quote(program) + " " + Quote(input), scratch);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(run.err, "");
@@ -106,15 +98,17 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
 
 TEST(ManPage, RendersWithoutWarnings)
 {
-    if (std::system("command -v man >/dev/null 2>&1") != 0) {
+    if (!PosixShellAvailable())
+        GTEST_SKIP() << kNotOnWindows;
+    TempDir scratch;
+    if (Shell("command -v man >/dev/null 2>&1", scratch).status != 0) {
         // scripts/setup.sh installs man-db and groff-base when run as root.
-        if (geteuid() == 0)
+        if (RunningAsRoot())
             FAIL() << "man is missing: install the Debian packages man-db and groff-base (scripts/setup.sh does)";
         GTEST_SKIP() << "man is not installed (Debian packages man-db and groff-base); the page was not rendered";
     }
-    TempDir scratch;
     const std::string page = std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1";
-    Outcome man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + Quote(page), scratch);
+    TProcessResult man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + Quote(page), scratch);
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "");
     for (const char *heading :

@@ -3,40 +3,36 @@
 // labels of the cross must agree with where cubestrip puts each face.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "Process.h"
 #include "TestSupport.h"
 
 namespace {
-
-
 
 std::string Docs(const std::string &name)
 {
     return std::string(CS_SOURCE_DIR) + "/docs/" + name;
 }
 
-int RunQuietly(const std::string &commandLine)
+int RunQuietly(const std::string &program, const std::string &arg, const TempDir &scratch)
 {
-    int raw = std::system((commandLine + " >/dev/null").c_str());
-    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return RunProcess(program, {arg}, scratch.Path().string()).status;
 }
 
 constexpr int kEdge = 96;
 
 TEST(LayoutPictures, MatchWhatTheProjectDrawsAndConverts)
 {
-    TempDir work;
+    TempDir work, scratch;
     // Absolute paths: cubestrip resolves relative ones against its own folder.
     const std::string cross = work.File("layout.png");
-    ASSERT_EQ(RunQuietly(std::string("'") + CS_MAKE_LAYOUT + "' '" + cross + "'"), 0);
-    ASSERT_EQ(RunQuietly(std::string("'") + CS_PROGRAM + "' '" + cross + "'"), 0);
+    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, cross, scratch), 0);
+    ASSERT_EQ(RunQuietly(CS_PROGRAM, cross, scratch), 0);
 
     struct Pair {
         std::string kept, fresh;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "TestSupport.h"
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"
@@ -148,7 +147,7 @@ TEST_F(CStream, LastHolderLettingGoFlushesAndCloses)
         auto s = TCStream::CreateWithCStream(handle, MODE_WRITE);
         s->WriteString(u"kept");
     }
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1); // the descriptor went back to the system
+    EXPECT_FALSE(DescriptorIsOpen(fd)); // the descriptor went back to the system
     EXPECT_EQ(ReadFileBytes(path), (ByteList{'k', 'e', 'p', 't'}));
 }
 
@@ -285,15 +284,18 @@ TEST_F(CStream, BackslashesSeparateLikeSlashes)
     EXPECT_EQ(ReadFileBytes(written), (ByteList{0x42}));
 }
 
-TEST_F(CStream, Utf8NamesRoundTrip)
+TEST_F(CStream, NonAsciiNamesRoundTrip)
 {
-    std::string path = dir.File("h\xC3\xA4ll\xC3\xB6 \xE2\x82\xAC.bin"); // "hällö €.bin" in UTF-8
-    auto w = TCStream::OpenFile(Name(path), 0, 1);
+    // POSIX names are bytes, so UTF-8 goes through one character per byte;
+    // Windows names are UTF-16 and go through as they are.
+    const std::filesystem::path path = dir.Path() / std::filesystem::path(u8"h\u00e4ll\u00f6 \u20ac.bin");
+    const TString name = SystemTextIsUtf16() ? path.u16string() : Name(path.string());
+    auto w = TCStream::OpenFile(name, 0, 1);
     ASSERT_NE(w, nullptr);
     w->WriteByte(0x99);
     w->Close();
     EXPECT_EQ(ReadFileBytes(path), (ByteList{0x99}));
-    auto r = TCStream::OpenFile(Name(path), 1, 0);
+    auto r = TCStream::OpenFile(name, 1, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->ReadByte(), 0x99);
 }

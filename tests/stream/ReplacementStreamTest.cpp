@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/ReplacementStream.h"
@@ -360,6 +361,28 @@ TEST(ReplacementStream, BackslashesSeparateFolders)
     stream->WriteBytes("png", 3);
     EXPECT_EQ(stream->Commit(), 1);
     EXPECT_EQ(ReadFileBytes(dir.File("sub/out.png")), (Bytes{'p', 'n', 'g'}));
+}
+
+} // namespace
+
+namespace {
+
+// "NUL" names the null device in every folder on Windows: the bytes go
+// straight to it, and the folder gets no temporary file and no file NUL.
+TEST(ReplacementStream, WindowsDeviceNamesAreWrittenDirectly)
+{
+    if (!PathsHaveDrives())
+        GTEST_SKIP() << "NUL is a device name on Windows only; POSIX devices are in the table above";
+    TempDir dir;
+    for (const std::string &name : {std::string("NUL"), dir.File("NUL")}) {
+        TString reason;
+        auto s = TReplacementStream::Open(StringFromBytes(name), &reason);
+        ASSERT_NE(s, nullptr) << name << ": " << BytesFromString(reason);
+        const Bytes png(5000, 0x89);
+        EXPECT_EQ(s->WriteBytes(png.data(), int(png.size())), int(png.size()));
+        EXPECT_EQ(s->Commit(&reason), 1) << name << ": " << BytesFromString(reason);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 } // namespace

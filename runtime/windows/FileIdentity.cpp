@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/Platform.h"
+
+namespace {
+
+// A file is one volume serial and one file index, whatever name led to it.
+bool Identify(const TString &path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    if (path.empty() || path.find(u'\0') != TString::npos)
+        return false;
+    // wchar_t is a 16-bit unit on Windows, the same as a character here.
+    const std::wstring name(reinterpret_cast<const wchar_t *>(path.data()), path.size());
+    HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+} // namespace
+
+int SameFile(const TString &a, const TString &b)
+{
+    BY_HANDLE_FILE_INFORMATION first, second;
+    if (!Identify(a, first) || !Identify(b, second))
+        return 0;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+                   first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow
+               ? 1
+               : 0;
+}

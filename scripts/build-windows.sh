@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Cross-builds cubestrip for 64-bit Windows into build-windows/: one
+# statically linked cubestrip.exe that needs only the DLLs every Windows has.
+#
+#   scripts/build-windows.sh          builds build-windows/cubestrip.exe
+#   scripts/build-windows.sh --test   also builds the tests and runs them
+#                                     under wine
+#
+# Installs what it needs (as root). libpng and GoogleTest have no mingw
+# packages: the first run cross-builds them into build-windows/deps/, from
+# Debian's libpng source package (fetched through a private apt setup that
+# borrows the machine's mirrors and leaves its apt state alone) and from the
+# GoogleTest sources that libgtest-dev ships.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${CUBESTRIP_WINDOWS_BUILD_DIR:-$ROOT/build-windows}
+DEPS=$BUILD/deps
+PREFIX=$DEPS/prefix
+TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
+MINGW_ZLIB=/usr/x86_64-w64-mingw32/lib/libz.a
+MINGW_INCLUDE=/usr/x86_64-w64-mingw32/include
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+TEST=0
+case "${1:-}" in
+    "") ;;
+    --test) TEST=1 ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
+source "$ROOT/scripts/packages.sh"
+ensure_packages cmake make dpkg-dev libgtest-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+
+cross_cmake() {
+    cmake -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# deb-src twins of the machine's own apt sources, in a private apt setup.
+private_apt() {
+    local apt=$DEPS/apt
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    : >"$apt/sources.list"
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
+    fi
+    rm -f "$apt/sources.list.d/"*
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt/sources.list.d/$(basename "$file")"
+    done
+    APT_OPTIONS=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d"
+                 -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -q)
+    # apt's download user cannot reach a build tree that only root may read.
+    [ "$(id -u)" -eq 0 ] && APT_OPTIONS+=(-o APT::Sandbox::User=root)
+    apt-get "${APT_OPTIONS[@]}" update >/dev/null
+}
+
+# Debian's libpng source, the release the Linux build links where the mirror
+# still has it; a mirror may list a version it does not serve, so each
+# candidate is tried in turn.
+fetch_libpng_source() {
+    local src=$DEPS/src
+    rm -rf "$src"
+    mkdir -p "$src"
+    private_apt
+    local installed upstream candidates=() version
+    installed=$(dpkg-query -W -f='${source:Version}' libpng-dev 2>/dev/null || true)
+    upstream=${installed%-*}
+    [ -n "$installed" ] && candidates+=("$installed")
+    while read -r version; do
+        [ -z "$upstream" ] || [ "${version%-*}" = "$upstream" ] && candidates+=("$version")
+    done < <(apt-cache "${APT_OPTIONS[@]}" showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -Vr)
+    for version in "${candidates[@]}"; do
+        if (cd "$src" && apt-get "${APT_OPTIONS[@]}" source "libpng1.6=$version" >/dev/null 2>&1); then
+            echo "libpng source $version"
+            LIBPNG_SOURCE=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+            return 0
+        fi
+        rm -rf "${src:?}"/*
+    done
+    echo "No libpng1.6 source package could be fetched" >&2
+    exit 1
+}
+
+prepare_libpng() {
+    [ -f "$PREFIX/lib/libpng16.a" ] && return 0
+    echo "Cross-building libpng into $PREFIX"
+    fetch_libpng_source
+    rm -rf "$DEPS/libpng-build"
+    cross_cmake -S "$LIBPNG_SOURCE" -B "$DEPS/libpng-build" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DZLIB_LIBRARY="$MINGW_ZLIB" -DZLIB_INCLUDE_DIR="$MINGW_INCLUDE"
+    cmake --build "$DEPS/libpng-build" -j "$JOBS" >/dev/null
+    cmake --install "$DEPS/libpng-build" >/dev/null
+}
+
+prepare_gtest() {
+    [ -f "$PREFIX/lib/libgtest.a" ] && return 0
+    echo "Cross-building GoogleTest into $PREFIX"
+    rm -rf "$DEPS/gtest-build"
+    cross_cmake -S /usr/src/googletest -B "$DEPS/gtest-build" -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_GMOCK=OFF
+    cmake --build "$DEPS/gtest-build" -j "$JOBS" >/dev/null
+    cmake --install "$DEPS/gtest-build" >/dev/null
+}
+
+mkdir -p "$DEPS"
+prepare_libpng
+[ "$TEST" -eq 1 ] && prepare_gtest
+
+cross_cmake -S "$ROOT" -B "$BUILD" -DCS_WINDOWS_DEPS="$PREFIX" \
+    -DZLIB_LIBRARY="$MINGW_ZLIB" -DZLIB_INCLUDE_DIR="$MINGW_INCLUDE" \
+    -DCUBESTRIP_TESTS=$([ "$TEST" -eq 1 ] && echo ON || echo OFF)
+
+# wine keeps its own Windows in the build tree, quiet and without the
+# installers for .NET and the browser engine it would otherwise offer.
+export WINEPREFIX=$BUILD/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ "$TEST" -eq 1 ]; then
+    # The server and wine's own services must run before the build starts
+    # anything under wine (test discovery, ctest): started from there, they
+    # would keep the output pipe open and the run would never end.
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wine cmd /c exit >/dev/null 2>&1 || true
+    # Drive D: and the share \\cubestrip\share, for the tests of Windows
+    # names; both are folders of the build tree.
+    mkdir -p "$BUILD/drive-d" "$BUILD/share" "$WINEPREFIX/dosdevices/unc/cubestrip"
+    ln -sfn "$BUILD/drive-d" "$WINEPREFIX/dosdevices/d:"
+    ln -sfn "$BUILD/share" "$WINEPREFIX/dosdevices/unc/cubestrip/share"
+fi
+cmake --build "$BUILD" -j "$JOBS"
+echo "Built $BUILD/cubestrip.exe"
+
+if [ "$TEST" -eq 1 ]; then
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+fi
