@@ -80,6 +80,9 @@ struct TProgramOptions {
     // Files may grow to this many bytes; a write beyond raises the platform's
     // file-size signal, whose default action ends the program.
     int64_t fileSizeLimit = -1;
+    // The program's address space is capped at this many bytes, so that a
+    // large allocation fails.
+    int64_t addressSpaceLimit = -1;
 };
 
 struct TProgram {

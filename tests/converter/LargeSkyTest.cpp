@@ -7,10 +7,6 @@
 // labels them "large" (ctest -L large) and the test command leaves them out.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -24,6 +20,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -236,31 +233,22 @@ struct Result {
 };
 
 // Runs the program with the given arguments; addressSpace > 0 caps the
-// child's address space at that many bytes.
+// child's address space at that many bytes. status -2: it could not be started
+// that way here.
 Result RunProgram(const std::vector<std::string> &args, const TempDir &scratch, int64_t addressSpace = 0)
 {
     const std::string outFile = scratch.File("stdout"), errFile = scratch.File("stderr");
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (addressSpace > 0) {
-            const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        std::vector<char *> argv{const_cast<char *>(CS_PROGRAM)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(CS_PROGRAM, argv.data());
-        _exit(121);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
+    TProgramOptions options;
+    if (addressSpace > 0)
+        options.addressSpaceLimit = addressSpace;
+    TProgram program = StartProgram(CS_PROGRAM, args, scratch.Path().string(), outFile, errFile, options);
     Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (program.id == -1) {
+        r.status = -2;
+        return r;
+    }
+    CheckProgramEnd(program, true);
+    r.status = program.status;
     const auto out = ReadFileBytes(outFile), err = ReadFileBytes(errFile);
     r.out.assign(out.begin(), out.end());
     r.err.assign(err.begin(), err.end());
@@ -314,6 +302,8 @@ TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)
     WriteSparseBmp(input, kSmallEdge, none);
     // 1 GiB of address space holds the program but not the cross.
     const Result r = RunProgram({input, "32"}, _dir, int64_t(1) << 30);
+    if (r.status == -2)
+        GTEST_SKIP() << "no address-space limit for a program on this platform";
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(r.err, "Out of memory: a pixmap of 23400 x 31200 pixels needs 2190240000 bytes");

@@ -180,6 +180,10 @@ TProgram StartProgram(const std::string &program, const std::vector<std::string>
     if (pid == 0) {
         ResetSignals();
         SetFileSizeLimit(options.fileSizeLimit);
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit{rlim_t(options.addressSpaceLimit), rlim_t(options.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out == -1 || err == -1 || chdir(folder.c_str()) != 0)

@@ -80,7 +80,7 @@ TProgram StartProgram(const std::string &program, const std::vector<std::string>
                       const std::string &outFile, const std::string &errFile, const TProgramOptions &options)
 {
     TProgram started;
-    if (options.fileSizeLimit >= 0)
+    if (options.fileSizeLimit >= 0 || options.addressSpaceLimit >= 0)
         return started;
     HANDLE out = InheritableOutput(outFile), err = InheritableOutput(errFile);
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
