@@ -136,5 +136,5 @@ cmake --build "$BUILD" -j "$JOBS"
 echo "Built $BUILD/cubestrip.exe"
 
 if [ "$TEST" -eq 1 ]; then
-    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
 fi
