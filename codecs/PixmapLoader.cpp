@@ -47,23 +47,13 @@ PPixmapLoader PixmapLoaderChainHead()
     return loaderChainHead;
 }
 
-namespace {
-
-// Closes the stream on every way out, an escaping error included.
-struct CloseOnExit {
-    PStream &stream;
-    ~CloseOnExit() { stream->Close(); }
-};
-
-} // namespace
-
 PPixmap LoadPixmap(const TSource &source)
 {
     ClearLoadRefusal();
     PStream stream = ReadStream(source);
     if (!stream)
         return nullptr;
-    CloseOnExit closer{stream};
+    TStreamCloser closer(stream);
 
     const int64_t start = stream->Pos();
     if (start == -1)
@@ -95,7 +85,7 @@ int ProbePixmapSize(const TSource &source, int *width, int *height)
     PStream stream = ReadStream(source);
     if (!stream)
         return 0;
-    CloseOnExit closer{stream};
+    TStreamCloser closer(stream);
 
     const auto start = stream->Pos();
     if (start == -1)

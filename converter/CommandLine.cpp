@@ -130,10 +130,7 @@ PPixmap LoadInput(const TString &input, TRunProgress &progress)
     PStream file = ReadStream(TSource(input));
     if (!file)
         return LoadPixmap(TSource(input));
-    struct CloseOnExit {
-        PStream &stream;
-        ~CloseOnExit() { stream->Close(); }
-    } closer{file};
+    TStreamCloser closer(file);
     auto counted = std::make_shared<TLoadProgressStream>();
     counted->SetStream(file);
     counted->_size = file->Size();

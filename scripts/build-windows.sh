@@ -123,7 +123,7 @@ if [ "$TEST" -eq 1 ]; then
     # anything under wine (test discovery, ctest): started from there, they
     # would keep the output pipe open and the run would never end.
     mkdir -p "$WINEPREFIX"
-    wineserver -p
+    wineserver -p || true # already running for this prefix
     trap 'wineserver -k 2>/dev/null || true' EXIT
     wine cmd /c exit >/dev/null 2>&1 || true
     # Drive D: and the share \\cubestrip\share, for the tests of Windows

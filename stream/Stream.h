@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "runtime/Object.h"
 #include "stream/StreamExceptions.h"
@@ -54,6 +55,22 @@ public:
 };
 
 using PStream = std::shared_ptr<TStream>;
+
+// Closes the stream on every way out of a scope, an escaping error included.
+class TStreamCloser {
+public:
+    explicit TStreamCloser(PStream stream) : _stream(std::move(stream)) {}
+    ~TStreamCloser()
+    {
+        if (_stream)
+            _stream->Close();
+    }
+    TStreamCloser(const TStreamCloser &) = delete;
+    TStreamCloser &operator=(const TStreamCloser &) = delete;
+
+private:
+    PStream _stream;
+};
 
 // A stream over one buffered file of the platform. Keeps no buffer of its own.
 class TCStream : public TStream {

@@ -5,6 +5,7 @@
 // result, as its comment tells), so that a test can GTEST_SKIP() with a
 // reason instead of being built differently per platform. The POSIX side is
 // tests/posix/TestPlatform.cpp; other platforms keep their own file beside it.
+// Child processes and programs are in ProgramRunner.h.
 
 #include <cstdint>
 #include <functional>
@@ -55,49 +56,23 @@ int MakeSocketFile(const std::string &path);
 // reader still waiting in its open gets an empty stream instead of hanging.
 void ReleaseFifoReader(const std::string &path);
 
-// --- Child processes ----------------------------------------------------------
+// --- Facts of the platform --------------------------------------------------
 
-struct TChildOptions {
-    // Run as UnprivilegedOwner() when this process is the superuser.
-    bool unprivileged = false;
-    // Files may grow to this many bytes; writes beyond fail (with no signal).
-    int64_t fileSizeLimit = -1;
-};
+// Whether arguments and file names reach the program as UTF-16 (Windows)
+// rather than one character per byte (POSIX).
+bool SystemTextIsUtf16();
 
-// Runs body in a child process and returns what it returned (0..255); -1
-// where there are no child processes of that kind, or the child did not end
-// by returning. Exceptions leaving body end the child with 254.
-int RunInChild(const std::function<int()> &body, const TChildOptions &options = {});
+// Whether /bin/sh and the POSIX tools (cmake's install step, man) can be run.
+bool PosixShellAvailable();
 
-enum class TSignal { Interrupt, Terminate, Hangup, FileSizeLimit };
+// Whether names have drive letters and UNC shares (Windows).
+bool PathsHaveDrives();
 
-// True where a running program can be sent the signals above.
-bool HasSignals();
-// The platform's number for the signal; 0 where there is none.
-int SignalNumber(TSignal signal);
+// --- Open files -------------------------------------------------------------
 
-struct TProgramOptions {
-    // Files may grow to this many bytes; a write beyond raises the platform's
-    // file-size signal, whose default action ends the program.
-    int64_t fileSizeLimit = -1;
-    // The program's address space is capped at this many bytes, so that a
-    // large allocation fails.
-    int64_t addressSpaceLimit = -1;
-};
+// Whether a C runtime file descriptor of this process is still open.
+bool DescriptorIsOpen(int fd);
 
-struct TProgram {
-    int64_t id = -1; // -1: not started
-    bool ended = false;
-    int status = -1; // exit status; -1 when ended by a signal
-    int signal = 0;  // the signal that ended it, 0 if none
-};
-
-// Starts program with args in folder, standard output and error going to
-// the two files. id stays -1 when it cannot be started.
-TProgram StartProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
-                      const std::string &outFile, const std::string &errFile, const TProgramOptions &options = {});
-// 1 when the signal was sent.
-int SendSignal(const TProgram &program, TSignal signal);
-// Fills in how the program ended; without wait, only if it has. Returns
-// program.ended.
-bool CheckProgramEnd(TProgram &program, bool wait);
+// Whether this process still holds the file open, to show that it was
+// closed again.
+bool FileIsOpen(const std::string &path);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
 #include "stream/MemoryStream.h"
@@ -65,14 +65,6 @@ private:
 };
 
 std::shared_ptr<TScriptedLoader> first, second, third;
-
-size_t OpenFileCount()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
 
 // Joins in the order third, second, first, so "first" is offered data first.
 class PixmapLoaderTest : public testing::Test {
@@ -143,10 +135,9 @@ TEST_F(PixmapLoaderTest, OtherErrorsLeaveAtOnceAndTheFileIsClosed)
     WriteFileBytes(path, {4, 4, 4});
     second->action() = TScriptedLoader::Fail;
     third->action() = TScriptedLoader::Accept;
-    size_t openBefore = OpenFileCount();
     EXPECT_THROW(LoadPixmap(TSource(path)), TRuntimeException);
     EXPECT_EQ(attempts.size(), 2u) << "no later reader is tried";
-    EXPECT_EQ(OpenFileCount(), openBefore);
+    EXPECT_FALSE(FileIsOpen(path));
 }
 
 TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)

@@ -69,7 +69,6 @@ TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
     const std::vector<CorpusRow> rows = PngRows(manifest);
     ASSERT_FALSE(rows.empty()) << "no png rows in " << manifest;
 
-    const int descriptors = pngtest::OpenDescriptors();
     int loaded = 0, refused = 0;
     testing::internal::CaptureStderr();
     for (const CorpusRow &row : rows) {
@@ -89,6 +88,8 @@ TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
         }
         if (currentPNGStream)
             ADD_FAILURE() << row.file << ": currentPNGStream left set";
+        if (FileIsOpen(path))
+            ADD_FAILURE() << row.file << ": left open";
         if (row.expect == "refuse") {
             // A short read is a refusal too (the loader chain takes it as
             // one); the note tells which of the two libpng gave.
@@ -121,7 +122,6 @@ TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
     }
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "") << "the codec printed something";
-    EXPECT_EQ(pngtest::OpenDescriptors(), descriptors) << "files left open";
     RecordProperty("loaded", loaded);
     RecordProperty("refused", refused);
     EXPECT_EQ(size_t(loaded + refused), rows.size());

@@ -314,14 +314,14 @@ TEST(PngReader, FilesItOpenedAreClosedOnEveryPath)
     WriteFileBytes(dir.File("five.png"), Bytes(kSignature.begin(), kSignature.begin() + 5));
     WriteFileBytes(dir.File("pic.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
 
-    const int before = OpenDescriptors();
     EXPECT_TRUE(LoadPixmapPNG(dir.File("good.png")));
     EXPECT_FALSE(LoadPixmapPNG(dir.File("bad.png")));
     EXPECT_FALSE(LoadPixmapPNG(dir.File("pic.gif")));
     EXPECT_FALSE(LoadPixmapPNG(dir.File("missing.png")));
     EXPECT_THROW(LoadPixmapPNG(dir.File("cut.png")), TStreamReadException);
     EXPECT_THROW(LoadPixmapPNG(dir.File("five.png")), TStreamReadException);
-    EXPECT_EQ(OpenDescriptors(), before);
+    for (const char *name : {"good.png", "bad.png", "pic.gif", "cut.png", "five.png"})
+        EXPECT_FALSE(FileIsOpen(dir.File(name))) << name;
     EXPECT_EQ(currentPNGStream, nullptr);
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Process.h"
+#include "TestPlatform.h"
 #include "pixmap/Pixmap.h"
 
 namespace pngtest {
@@ -156,9 +156,6 @@ inline std::vector<std::string> ChunkTypes(const Bytes &png, bool *crcOk = nullp
         return {};
     return types;
 }
-
-// Open files of this process, to show that a file was closed again.
-inline int OpenDescriptors() { return OpenFileCount(); }
 
 // The pixmap's pixels row by row without the row padding.
 inline Bytes TightPixels(const PPixmap &p)

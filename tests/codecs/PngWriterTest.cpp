@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngGlue.h"

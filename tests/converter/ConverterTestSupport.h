@@ -27,12 +27,13 @@ inline void Put32(std::vector<uint8_t> &b, uint32_t v)
 
 using ColourAt = std::function<void(int x, int y, uint8_t rgb[3])>;
 
-// A plain 24-bit bottom-up BMP with a 40-byte information header.
-inline std::vector<uint8_t> Bmp24(int width, int height, const ColourAt &colour)
+// The 54 header bytes of a plain 24-bit bottom-up BMP with a 40-byte
+// information header.
+inline std::vector<uint8_t> Bmp24Header(int width, int height)
 {
     std::vector<uint8_t> b = {'B', 'M'};
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    Put32(b, uint32_t(54 + rowBytes * height));
+    const int64_t rowBytes = (int64_t(width) * 3 + 3) / 4 * 4;
+    Put32(b, uint32_t(54 + rowBytes * height)); // the field wraps for files past 4 GiB; readers ignore it
     Put32(b, 0);
     Put32(b, 54);
     Put32(b, 40);
@@ -42,6 +43,14 @@ inline std::vector<uint8_t> Bmp24(int width, int height, const ColourAt &colour)
     Put16(b, 24);
     for (int i = 0; i < 6; ++i)
         Put32(b, 0);
+    return b;
+}
+
+// Such a BMP whole.
+inline std::vector<uint8_t> Bmp24(int width, int height, const ColourAt &colour)
+{
+    std::vector<uint8_t> b = Bmp24Header(width, height);
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             uint8_t rgb[3];

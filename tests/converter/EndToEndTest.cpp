@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
-#include "Process.h"
 #include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
@@ -304,10 +303,10 @@ TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
 
 TEST_F(EndToEnd, AFailedConsoleWriteIsAnUncaughtError)
 {
-    TProcessOptions failing;
+    ProgramRun failing;
     failing.failingStdout = true;
-    failing.workDir = _elsewhere.Path().string();
-    TProcessResult r = RunProcess(_program, {"missing.bmp"}, _elsewhere.Path().string(), failing);
+    failing.workingDirectory = _elsewhere.Path().string();
+    ProgramResult r = RunProgram(_program, {"missing.bmp"}, failing);
     EXPECT_EQ(r.status, UncaughtExitStatus());
     EXPECT_EQ(r.err, "Error writing to stream");
 }

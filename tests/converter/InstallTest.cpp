@@ -11,26 +11,14 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
-#include "Process.h"
+#include "ProgramRunner.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a shell command line; its output and errors are caught in scratch.
-TProcessResult Shell(const std::string &command, const TempDir &scratch)
-{
-    return RunProcess("/bin/sh", {"-c", command}, scratch.Path().string());
-}
 
 // The install rules and the manual page are for POSIX systems; a Windows
 // build has neither cmake's install step nor man to run here.
@@ -60,11 +48,10 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
 {
     if (!PosixShellAvailable())
         GTEST_SKIP() << kNotOnWindows;
-    TempDir prefix, scratch;
+    TempDir prefix;
     // DESTDIR from the environment would move the whole tree elsewhere.
-    TProcessResult install = Shell("env -u DESTDIR " + Quote(CS_CMAKE) + " --install " + Quote(CS_BINARY_DIR) + " --prefix " +
-                            Quote(prefix.Path().string()),
-                        scratch);
+    ProgramResult install = RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) + " --prefix " +
+                            ShellQuote(prefix.Path().string()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     // The program and its page, and no sample image or helper beside them.
@@ -78,7 +65,7 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     TempDir skies, elsewhere;
     const std::string input = skies.File("cube.bmp");
     WriteFileBytes(input, TinyCross());
-    TProcessResult run = Shell("cd " + Quote(elsewhere.Path().string()) + " && " + Quote(program) + " " + Quote(input), scratch);
+    ProgramResult run = RunCommandLine("cd " + ShellQuote(elsewhere.Path().string()) + " && " + ShellQuote(program) + " " + ShellQuote(input));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(run.err, "");
@@ -100,15 +87,14 @@ TEST(ManPage, RendersWithoutWarnings)
 {
     if (!PosixShellAvailable())
         GTEST_SKIP() << kNotOnWindows;
-    TempDir scratch;
-    if (Shell("command -v man >/dev/null 2>&1", scratch).status != 0) {
+    if (RunCommandLine("command -v man >/dev/null 2>&1").status != 0) {
         // scripts/setup.sh installs man-db and groff-base when run as root.
-        if (RunningAsRoot())
+        if (IsSuperUser())
             FAIL() << "man is missing: install the Debian packages man-db and groff-base (scripts/setup.sh does)";
         GTEST_SKIP() << "man is not installed (Debian packages man-db and groff-base); the page was not rendered";
     }
     const std::string page = std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1";
-    TProcessResult man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + Quote(page), scratch);
+    ProgramResult man = RunCommandLine("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + ShellQuote(page));
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "");
     for (const char *heading :

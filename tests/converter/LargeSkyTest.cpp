@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 
@@ -105,17 +106,7 @@ void WriteSparseBmp(const std::string &path, int edge, const Paint &paint)
     const int width = 3 * edge, height = 4 * edge;
     const int64_t rowBytes = (int64_t(width) * 3 + 3) / 4 * 4;
     const int64_t size = 54 + rowBytes * height;
-    std::vector<uint8_t> header = {'B', 'M'};
-    Put32(header, uint32_t(size)); // the field wraps for files past 4 GiB; readers ignore it
-    Put32(header, 0);
-    Put32(header, 54);
-    Put32(header, 40);
-    Put32(header, uint32_t(width));
-    Put32(header, uint32_t(height));
-    Put16(header, 1);
-    Put16(header, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(header, 0);
+    const std::vector<uint8_t> header = Bmp24Header(width, height);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(header.data()), std::streamsize(header.size()));
@@ -226,33 +217,14 @@ StripCheck CheckStrip(const std::string &path, int edge, int factor, const std::
     return result;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with the given arguments; addressSpace > 0 caps the
-// child's address space at that many bytes. status -2: it could not be started
-// that way here.
-Result RunProgram(const std::vector<std::string> &args, const TempDir &scratch, int64_t addressSpace = 0)
+// Runs the program in folder; addressSpace > 0 caps its address space at
+// that many bytes.
+ProgramRun In(const TempDir &folder, int64_t addressSpace = -1)
 {
-    const std::string outFile = scratch.File("stdout"), errFile = scratch.File("stderr");
-    TProgramOptions options;
-    if (addressSpace > 0)
-        options.addressSpaceLimit = addressSpace;
-    TProgram program = StartProgram(CS_PROGRAM, args, scratch.Path().string(), outFile, errFile, options);
-    Result r;
-    if (program.id == -1) {
-        r.status = -2;
-        return r;
-    }
-    CheckProgramEnd(program, true);
-    r.status = program.status;
-    const auto out = ReadFileBytes(outFile), err = ReadFileBytes(errFile);
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    return r;
+    ProgramRun how;
+    how.workingDirectory = folder.Path().string();
+    how.addressSpaceLimit = addressSpace;
+    return how;
 }
 
 class LargeSky : public testing::Test {
@@ -262,7 +234,7 @@ protected:
                      const std::vector<Spot> &spots)
     {
         fs::remove(strip);
-        const Result r = RunProgram({input, std::to_string(factor)}, _dir);
+        const ProgramResult r = RunProgram(CS_PROGRAM, {input, std::to_string(factor)}, In(_dir));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
         EXPECT_EQ(r.err, "");
@@ -301,9 +273,10 @@ TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)
     const std::string input = _dir.File("sky.bmp");
     WriteSparseBmp(input, kSmallEdge, none);
     // 1 GiB of address space holds the program but not the cross.
-    const Result r = RunProgram({input, "32"}, _dir, int64_t(1) << 30);
-    if (r.status == -2)
-        GTEST_SKIP() << "no address-space limit for a program on this platform";
+    const ProgramRun capped = In(_dir, int64_t(1) << 30);
+    if (const std::string why = ProgramRunUnsupported(capped); !why.empty())
+        GTEST_SKIP() << why;
+    const ProgramResult r = RunProgram(CS_PROGRAM, {input, "32"}, capped);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(r.err, "Out of memory: a pixmap of 23400 x 31200 pixels needs 2190240000 bytes");
@@ -311,7 +284,7 @@ TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)
     std::set<std::string> names;
     for (const auto &entry : fs::directory_iterator(_dir.Path()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"sky.bmp", "stderr", "stdout"}));
+    EXPECT_EQ(names, (std::set<std::string>{"sky.bmp"}));
 }
 
 // Edge 8192: a 24576 x 32768 cross, 2,415,919,104 bytes of pixels, and a

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
-#include "Process.h"
+#include "ProgramRunner.h"
 #include "TestSupport.h"
 
 namespace {
@@ -19,20 +19,20 @@ std::string Docs(const std::string &name)
     return std::string(CS_SOURCE_DIR) + "/docs/" + name;
 }
 
-int RunQuietly(const std::string &program, const std::string &arg, const TempDir &scratch)
+int RunQuietly(const std::string &program, const std::string &arg)
 {
-    return RunProcess(program, {arg}, scratch.Path().string()).status;
+    return RunProgram(program, {arg}).status;
 }
 
 constexpr int kEdge = 96;
 
 TEST(LayoutPictures, MatchWhatTheProjectDrawsAndConverts)
 {
-    TempDir work, scratch;
+    TempDir work;
     // Absolute paths: cubestrip resolves relative ones against its own folder.
     const std::string cross = work.File("layout.png");
-    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, cross, scratch), 0);
-    ASSERT_EQ(RunQuietly(CS_PROGRAM, cross, scratch), 0);
+    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, cross), 0);
+    ASSERT_EQ(RunQuietly(CS_PROGRAM, cross), 0);
 
     struct Pair {
         std::string kept, fresh;

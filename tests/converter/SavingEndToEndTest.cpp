@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 
@@ -42,10 +43,10 @@ protected:
 
     std::string Home(const std::string &name) const { return _home.File(name); }
 
-    TProgram Start(const std::vector<std::string> &args, const TProgramOptions &options = {})
+    TProgram Start(const std::vector<std::string> &args, ProgramRun how = {})
     {
-        return StartProgram(_program, args, _elsewhere.Path().string(), _elsewhere.File("stdout"),
-                            _elsewhere.File("stderr"), options);
+        how.workingDirectory = _elsewhere.Path().string();
+        return StartProgram(_program, args, _elsewhere.File("stdout"), _elsewhere.File("stderr"), how);
     }
 
     std::string Output() const
@@ -93,7 +94,7 @@ TEST_P(Interrupted, MidEncodeKeepsTheOldStripAndLeavesNoTemporary)
     WriteFileBytes(Home("sky.bmp"), Bmp24(3 * 1024, 4 * 1024, Noise));
     WriteFileBytes(Home("sky_strip.png"), kOldStrip);
 
-    TProgramOptions options;
+    ProgramRun options;
     if (c.signal == TSignal::FileSizeLimit)
         options.fileSizeLimit = 64 * 1024; // the strip grows past it and the platform signals
     TProgram program = Start({"sky.bmp"}, options);

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
-#include "Process.h"
+#include "ProgramRunner.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
     if (wine.empty())
         GTEST_SKIP() << "wine is not installed (scripts/build-windows.sh installs it)";
 
-    TempDir linuxHome, windowsHome, scratch;
+    TempDir linuxHome, windowsHome;
     const fs::path linuxProgram = linuxHome.Path() / "cubestrip";
     const fs::path windowsCopy = windowsHome.Path() / "cubestrip.exe";
     fs::copy_file(CS_PROGRAM, linuxProgram);
@@ -53,16 +54,15 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
     }
 
     // wine keeps its Windows in the build tree, quiet.
-    TProcessOptions underWine;
+    ProgramRun underWine;
     underWine.env = {std::string("WINEPREFIX=") + CS_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
     for (const auto &input : inputs) {
         const std::string &name = input.first;
         const std::string strip = name.substr(0, name.find('.')) + "_strip.png";
         for (const char *factor : {"1", "2", "8"}) {
-            TProcessResult native = RunProcess(linuxProgram.string(), {name, factor}, scratch.Path().string());
+            ProgramResult native = RunProgram(linuxProgram.string(), {name, factor});
             ASSERT_EQ(native.status, 0) << name << " " << factor << native.out << native.err;
-            TProcessResult windows =
-                RunProcess(wine, {windowsCopy.string(), name, factor}, scratch.Path().string(), underWine);
+            ProgramResult windows = RunProgram(wine, {windowsCopy.string(), name, factor}, underWine);
             ASSERT_EQ(windows.status, 0) << name << " " << factor << windows.out << windows.err;
             EXPECT_EQ(windows.out, native.out) << name << " " << factor;
             const std::vector<uint8_t> expected = ReadFileBytes(linuxHome.Path() / strip);

@@ -1,18 +1,15 @@
 #include "TestPlatform.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 bool HasPermissionBits() { return true; }
 
@@ -89,131 +86,24 @@ void ReleaseFifoReader(const std::string &path)
         close(fd);
 }
 
-namespace {
+bool SystemTextIsUtf16() { return false; }
 
-void SetFileSizeLimit(int64_t limit)
+bool PosixShellAvailable() { return true; }
+
+bool PathsHaveDrives() { return false; }
+
+bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+bool FileIsOpen(const std::string &path)
 {
-    if (limit < 0)
-        return;
-    rlimit bound{};
-    getrlimit(RLIMIT_FSIZE, &bound);
-    bound.rlim_cur = static_cast<rlim_t>(limit);
-    setrlimit(RLIMIT_FSIZE, &bound);
-}
-
-// A child starts with the signals at their default actions and none blocked,
-// whatever the test process did with them.
-void ResetSignals()
-{
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
-        ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-int DropPrivileges()
-{
-    if (geteuid() != 0)
-        return 1;
-    const TFileOwner nobody = UnprivilegedOwner();
-    if (nobody.user < 0)
-        return 0;
-    return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(nobody.group)) == 0 &&
-                   setuid(static_cast<uid_t>(nobody.user)) == 0
-               ? 1
-               : 0;
-}
-
-} // namespace
-
-int RunInChild(const std::function<int()> &body, const TChildOptions &options)
-{
-    const pid_t pid = fork();
-    if (pid == -1)
-        return -1;
-    if (pid == 0) {
-        ResetSignals();
-        if (options.unprivileged && !DropPrivileges())
-            _exit(253);
-        if (options.fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            SetFileSizeLimit(options.fileSizeLimit);
-        }
-        int result = 254;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        _exit(result & 255);
-    }
-    int raw = 0;
-    if (waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw))
-        return -1;
-    return WEXITSTATUS(raw);
-}
-
-bool HasSignals() { return true; }
-
-int SignalNumber(TSignal signal)
-{
-    switch (signal) {
-    case TSignal::Interrupt: return SIGINT;
-    case TSignal::Terminate: return SIGTERM;
-    case TSignal::Hangup: return SIGHUP;
-    case TSignal::FileSizeLimit: return SIGXFSZ;
-    }
-    return 0;
-}
-
-TProgram StartProgram(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
-                      const std::string &outFile, const std::string &errFile, const TProgramOptions &options)
-{
-    std::vector<char *> argv{const_cast<char *>(program.c_str())};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    TProgram started;
-    const pid_t pid = fork();
-    if (pid == -1)
-        return started;
-    if (pid == 0) {
-        ResetSignals();
-        SetFileSizeLimit(options.fileSizeLimit);
-        if (options.addressSpaceLimit >= 0) {
-            const rlimit limit{rlim_t(options.addressSpaceLimit), rlim_t(options.addressSpaceLimit)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out == -1 || err == -1 || chdir(folder.c_str()) != 0)
-            _exit(120);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(program.c_str(), argv.data());
-        _exit(121);
-    }
-    started.id = pid;
-    return started;
-}
-
-int SendSignal(const TProgram &program, TSignal signal)
-{
-    if (program.id <= 0 || program.ended)
-        return 0;
-    return kill(static_cast<pid_t>(program.id), SignalNumber(signal)) == 0 ? 1 : 0;
-}
-
-bool CheckProgramEnd(TProgram &program, bool wait)
-{
-    if (program.ended || program.id <= 0)
-        return program.ended;
-    int raw = 0;
-    const pid_t done = waitpid(static_cast<pid_t>(program.id), &raw, wait ? 0 : WNOHANG);
-    if (done != static_cast<pid_t>(program.id))
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
         return false;
-    program.ended = true;
-    program.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    program.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-    return true;
+    // Each open descriptor shows as a link to what it holds.
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat held {};
+        if (stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }

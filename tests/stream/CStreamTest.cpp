@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"

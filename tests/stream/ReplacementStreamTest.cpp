@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Process.h"
+#include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/ReplacementStream.h"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under wine: the emulator the Windows build
+# gives CMake and ctest. Under load wine now and then fails to start a
+# program at all: it ends with an error status having printed nothing, not
+# even the first line every test program prints before its tests. Such a
+# start is tried again, twice at most; a program that printed anything is
+# never run again, so a failing test still fails.
+set -u
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2 3; do
+    wine "$@" >"$out"
+    status=$?
+    if [ "$status" -eq 0 ] || [ -s "$out" ] || [ "$attempt" -eq 3 ]; then
+        cat "$out"
+        exit "$status"
+    fi
+    echo "wine-run: wine started nothing (status $status), trying again" >&2
+done
