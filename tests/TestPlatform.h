@@ -42,6 +42,13 @@ TFileOwner UnprivilegedOwner();
 // Gives the file (not a final link's target) to the owner. 1 on success.
 int SetOwner(const std::string &path, const TFileOwner &owner);
 
+// --- Windows file marks -------------------------------------------------------
+
+// Marks the file hidden; 1 on success, 0 where files carry no such mark.
+int HideFile(const std::string &path);
+// 1 when the file is marked hidden, 0 when not; -1 where there is no mark.
+int IsHiddenFile(const std::string &path);
+
 // --- Special files ----------------------------------------------------------
 
 // Each returns 1 when the file was made, 0 when the platform (or the

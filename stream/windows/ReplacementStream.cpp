@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <string>
 
-// Windows keeps a file's attributes, ACL and creation time with the file
-// name only when ReplaceFileW swaps the new file in; MoveFileExW serves a
-// target that does not exist yet. The temporary file is marked for deletion
+// Windows keeps a file's ACL and creation time with the file name only when
+// ReplaceFileW swaps the new file in; MoveFileExW serves a target that does
+// not exist yet. The hidden, system and not-indexed marks are set again after
+// the swap: not every ReplaceFileW carries them over. The temporary file is marked for deletion
 // from the moment it exists, so that however the process ends (Ctrl-C,
 // a crash, being killed) it goes with the last handle; Commit() takes the
 // mark back just before the swap.
@@ -18,6 +19,7 @@ struct TReplacementStream::TPlatform {
     std::wstring target;
     std::wstring temp; // empty for a direct write
     bool targetExisted = false;
+    DWORD keptMarks = 0; // of the old file, to set on the new one
     bool finished = false; // committed or discarded
 };
 
@@ -99,6 +101,7 @@ struct TTarget {
     bool directory = false;
     bool readOnly = false;
     bool regularFile = false; // on a disk, not a device or pipe
+    DWORD attributes = 0;
     std::wstring resolved;    // the file a link names
 };
 
@@ -128,6 +131,7 @@ bool Inspect(const std::wstring &path, TTarget &target, TString *reason)
     target.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     target.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     target.regularFile = !target.directory;
+    target.attributes = info.dwFileAttributes;
     // A link is replaced through: the file it names takes the new bytes.
     const DWORD linkAttributes = GetFileAttributesW(path.c_str());
     if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -238,6 +242,8 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     TPlatform &platform = *stream->_platform;
     platform.target = target;
     platform.targetExisted = found.exists;
+    platform.keptMarks =
+        found.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 
     FILE *file = nullptr;
     DWORD error = ERROR_SUCCESS;
@@ -330,6 +336,10 @@ int TReplacementStream::Commit(TString *reason)
         // Gone since it was looked at: then there is nothing to keep.
         if (!moved && GetLastError() == ERROR_FILE_NOT_FOUND)
             platform.targetExisted = false;
+        // The bytes are in place; a mark that does not take is not worth
+        // failing the save for, as with ReplaceFileW's own merge errors.
+        if (moved && platform.keptMarks != 0)
+            SetFileAttributesW(platform.target.c_str(), platform.keptMarks | FILE_ATTRIBUTE_ARCHIVE);
     }
     if (!platform.targetExisted)
         moved = MoveFileExW(platform.temp.c_str(), platform.target.c_str(),

@@ -48,6 +48,11 @@ int SetOwner(const std::string &path, const TFileOwner &owner)
     return lchown(path.c_str(), static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) == 0 ? 1 : 0;
 }
 
+// Hidden means a leading dot here, a part of the name rather than a mark.
+int HideFile(const std::string &) { return 0; }
+
+int IsHiddenFile(const std::string &) { return -1; }
+
 int MakeFifo(const std::string &path) { return mkfifo(path.c_str(), 0644) == 0 ? 1 : 0; }
 
 int MakeNullDevice(const std::string &path)

@@ -352,6 +352,22 @@ TEST(ReplacementStream, AStreamClosedBeforeItsCommitIsNotTrusted)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(ReplacementStream, AHiddenFileStaysHidden)
+{
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    WriteFileBytes(target, kOld);
+    if (HideFile(target) != 1)
+        GTEST_SKIP() << "files carry no hidden mark here";
+    ASSERT_EQ(IsHiddenFile(target), 1);
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target));
+    ASSERT_TRUE(stream);
+    stream->WriteBytes("png", 3);
+    EXPECT_EQ(stream->Commit(), 1);
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'p', 'n', 'g'}));
+    EXPECT_EQ(IsHiddenFile(target), 1);
+}
+
 TEST(ReplacementStream, BackslashesSeparateFolders)
 {
     TempDir dir;

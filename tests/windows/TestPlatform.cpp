@@ -25,6 +25,23 @@ TFileOwner UnprivilegedOwner() { return {}; }
 
 int SetOwner(const std::string &, const TFileOwner &) { return 0; }
 
+int HideFile(const std::string &path)
+{
+    const std::wstring name = Wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    return SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
+}
+
+int IsHiddenFile(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return -1;
+    return (attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? 1 : 0;
+}
+
 int MakeFifo(const std::string &) { return 0; }
 
 int MakeNullDevice(const std::string &) { return 0; }
