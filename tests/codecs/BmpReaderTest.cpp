@@ -207,12 +207,7 @@ TEST_P(BmpDecode, GivesThePixelsOfTheFile)
 TEST_P(BmpDecode, TheProbeTellsTheSizeWithoutAPixmap)
 {
     TPixmapLoaderBMP loader;
-    const long long blocks = PixmapBlocksAllocated();
-    int width = -1, height = -1;
-    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 1);
-    EXPECT_EQ(width, GetParam().width);
-    EXPECT_EQ(height, GetParam().height);
-    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+    ExpectProbe(loader, GetParam().file, 1, GetParam().width, GetParam().height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpDecode, testing::ValuesIn(DecodeCases()),
@@ -323,10 +318,7 @@ TEST_P(BmpRefuse, RecordsWhyOnlyWhenTheFileIsABmp)
 TEST_P(BmpRefuse, TheProbeTellsNoSize)
 {
     TPixmapLoaderBMP loader;
-    int width = -1, height = -1;
-    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 0);
-    EXPECT_EQ(width, -1);
-    EXPECT_EQ(height, -1);
+    ExpectProbe(loader, GetParam().file, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpRefuse, testing::ValuesIn(RefuseCases()),

@@ -13,6 +13,7 @@
 
 #include "codecs/PixmapLoader.h"
 #include "pixmap/Pixmap.h"
+#include "stream/MemoryStream.h"
 #include "stream/Stream.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -99,6 +100,18 @@ inline void ExpectRefusedBeforeAllocating(const std::function<PPixmap()> &load)
     EXPECT_NO_THROW(p = load());
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(PixmapBlocksAllocated(), before);
+}
+
+// What the reader's probe tells of the file: result 1 with the size, or 0
+// with the size left alone; either way without a pixel block.
+inline void ExpectProbe(TPixmapLoader &loader, const Bytes &file, int result, int width = -1, int height = -1)
+{
+    const long long blocks = PixmapBlocksAllocated();
+    int w = -1, h = -1;
+    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(file), &w, &h), result);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
 }
 
 // The refusal a load leaves on record, "" for none. A short read counts as a

@@ -151,12 +151,7 @@ TEST_P(TgaDecode, GivesThePixelsOfTheFile)
 TEST_P(TgaDecode, TheProbeTellsTheSizeWithoutAPixmap)
 {
     TPixmapLoaderTGA loader;
-    const long long blocks = PixmapBlocksAllocated();
-    int width = -1, height = -1;
-    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 1);
-    EXPECT_EQ(width, GetParam().width);
-    EXPECT_EQ(height, GetParam().height);
-    EXPECT_EQ(PixmapBlocksAllocated(), blocks);
+    ExpectProbe(loader, GetParam().file, 1, GetParam().width, GetParam().height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
@@ -236,10 +231,7 @@ TEST_P(TgaRefuse, RecordsWhyOnlyWhenTheHeaderIsATgaHeader)
 TEST_P(TgaRefuse, TheProbeTellsNoSize)
 {
     TPixmapLoaderTGA loader;
-    int width = -1, height = -1;
-    EXPECT_EQ(loader.ProbeSize(TMemoryStream::Create(GetParam().file), &width, &height), 0);
-    EXPECT_EQ(width, -1);
-    EXPECT_EQ(height, -1);
+    ExpectProbe(loader, GetParam().file, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
