@@ -2,9 +2,10 @@
 # Runs a Windows test program under wine: the emulator the Windows build
 # gives CMake and ctest. Under load wine now and then fails to start a
 # program at all: it ends with an error status having printed nothing, not
-# even the first line every test program prints before its tests. Such a
-# start is tried again, twice at most; a program that printed anything is
-# never run again, so a failing test still fails.
+# even the first line every test program prints before its tests (seen
+# also right after linking, when the build lists a program's tests). Such
+# a start is tried again a second later, twice at most; a program that
+# printed anything is never run again, so a failing test still fails.
 set -u
 
 out=$(mktemp)
@@ -17,4 +18,5 @@ for attempt in 1 2 3; do
         exit "$status"
     fi
     echo "wine-run: wine started nothing (status $status), trying again" >&2
+    sleep 1
 done
