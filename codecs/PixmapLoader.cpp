@@ -47,30 +47,48 @@ PPixmapLoader PixmapLoaderChainHead()
     return loaderChainHead;
 }
 
-PPixmap LoadPixmap(const TSource &source)
+namespace {
+
+// Opens the source and offers it to each loader in turn, every one from the
+// same start position, until ask says one took it. A loader that runs out of
+// data has refused; the next starts afresh. Closes the stream on every way
+// out. False when nothing opened or no loader took it.
+template <class Ask>
+bool AskLoaders(const TSource &source, Ask ask)
 {
-    ClearLoadRefusal();
     PStream stream = ReadStream(source);
     if (!stream)
-        return nullptr;
+        return false;
     TStreamCloser closer(stream);
 
     const int64_t start = stream->Pos();
     if (start == -1)
-        return nullptr;
+        return false;
 
     for (PPixmapLoader loader = loaderChainHead; loader; loader = loader->_succ) {
         stream->Seek(start);
         try {
-            if (PPixmap result = loader->LoadPixmap(stream)) {
-                ClearLoadRefusal(); // an earlier reader's doubts no longer matter
-                return result;
-            }
+            if (ask(*loader, stream))
+                return true;
         } catch (const TStreamException &) {
-            // Ran out of data: a refusal; the next reader starts afresh.
         }
     }
-    return nullptr;
+    return false;
+}
+
+} // namespace
+
+PPixmap LoadPixmap(const TSource &source)
+{
+    ClearLoadRefusal();
+    PPixmap result;
+    AskLoaders(source, [&](TPixmapLoader &loader, const PStream &stream) {
+        result = loader.LoadPixmap(stream);
+        return result != nullptr;
+    });
+    if (result)
+        ClearLoadRefusal(); // an earlier reader's doubts no longer matter
+    return result;
 }
 
 int ProbePixmapSize(const TSource &source, int *width, int *height)
@@ -82,27 +100,12 @@ int ProbePixmapSize(const TSource &source, int *width, int *height)
         ~RestoreOnExit() { lastRefusal = kept; }
     } restorer{kept};
 
-    PStream stream = ReadStream(source);
-    if (!stream)
-        return 0;
-    TStreamCloser closer(stream);
-
-    const auto start = stream->Pos();
-    if (start == -1)
-        return 0;
-
-    for (PPixmapLoader loader = loaderChainHead; loader; loader = loader->_succ) {
-        stream->Seek(start);
-        try {
-            int w = 0, h = 0;
-            if (loader->ProbeSize(stream, &w, &h)) {
-                *width = w;
-                *height = h;
-                return 1;
-            }
-        } catch (const TStreamException &) {
-            // Too short for this reader's header: ask the next one.
-        }
-    }
-    return 0;
+    return AskLoaders(source, [&](TPixmapLoader &loader, const PStream &stream) {
+        int w = 0, h = 0;
+        if (!loader.ProbeSize(stream, &w, &h))
+            return false;
+        *width = w;
+        *height = h;
+        return true;
+    }) ? 1 : 0;
 }
