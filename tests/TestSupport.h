@@ -22,6 +22,8 @@ private:
 
 // Paths as std::filesystem takes them: UTF-16 on Windows, bytes elsewhere.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path);
+// The same bytes as a string, for what a program printed.
+std::string ReadFileText(const std::filesystem::path &path);
 void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes);
 bool FileExists(const std::filesystem::path &path);
 

@@ -51,8 +51,7 @@ protected:
 
     std::string Output() const
     {
-        const std::vector<uint8_t> bytes = ReadFileBytes(_elsewhere.File("stdout"));
-        return std::string(bytes.begin(), bytes.end());
+        return ReadFileText(_elsewhere.File("stdout"));
     }
 
     std::set<std::string> HomeEntries() const

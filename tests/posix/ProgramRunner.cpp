@@ -124,12 +124,6 @@ int OpenOutput(const std::string &path)
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-std::string FileText(const std::string &path)
-{
-    auto bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A pseudo-terminal that passes bytes through unchanged (no CR added before
 // LF), so the test sees exactly what the program wrote.
 struct TTerminal {
@@ -276,9 +270,9 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     CheckProgramEnd(started, true);
     result.status = started.status;
     if (!how.failingStdout)
-        result.out = FileText(outFile);
+        result.out = ReadFileText(outFile);
     if (!how.errorOnTerminal)
-        result.err = FileText(errFile);
+        result.err = ReadFileText(errFile);
     return result;
 }
 

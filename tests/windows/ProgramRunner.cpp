@@ -55,12 +55,6 @@ HANDLE InheritableFile(const std::wstring &name, DWORD access, DWORD disposition
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string ReadText(const std::string &path)
-{
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Standard output for the program: the file, or a pipe nobody reads, so that
 // every write to it fails.
 HANDLE OutputFor(const std::string &path, bool failing)
@@ -176,8 +170,8 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
         return result;
     result.status = started.status;
     if (!how.failingStdout)
-        result.out = ReadText(outFile);
-    result.err = ReadText(errFile);
+        result.out = ReadFileText(outFile);
+    result.err = ReadFileText(errFile);
     return result;
 }
 
