@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codecs/PngGlue.h"
+#include "runtime/Path.h"
 #include "runtime/Progress.h"
 #include "stream/ReplacementStream.h"
 
@@ -182,7 +183,7 @@ int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
     lastSaveFailure.clear();
     const int level = std::clamp(compression, 0, 9);
-    if (target.IsText() && !target.Text().empty() && target.Text().find(u"::") == TString::npos)
+    if (target.IsText() && IsPlainPath(target.Text()))
         return SaveToFile(pixmap, target.Text(), level);
     PStream stream = WriteStream(target);
     if (!stream) {

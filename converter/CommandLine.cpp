@@ -12,6 +12,7 @@
 #include "converter/ProgressLine.h"
 #include "converter/Strip.h"
 #include "converter/Usage.h"
+#include "runtime/Path.h"
 #include "runtime/Platform.h"
 #include "runtime/Progress.h"
 
@@ -176,44 +177,6 @@ int ReadFactor(const TString &text)
     if (negative)
         value = 0u - value;
     return static_cast<int>(value);
-}
-
-TString NormalizePath(TString path)
-{
-    for (char16_t &c : path)
-        if (c == u'\\')
-            c = u'/';
-    if (path.rfind(u"//", 0) == 0) {
-        if (path.find(u'/', 2) == TString::npos)
-            path += u'/';
-        return path;
-    }
-    // A drive-relative name such as D:cube.png becomes D:/cube.png; a
-    // protocol "::" name is left alone.
-    size_t colon = path.find(u':');
-    if (colon == TString::npos)
-        return path;
-    bool last = colon + 1 == path.size();
-    if (!last && path[colon + 1] == u':')
-        return path;
-    bool slashBefore = path.find(u'/') < colon;
-    bool slashAfter = !last && path[colon + 1] == u'/';
-    if (!slashBefore && !slashAfter)
-        path.insert(colon + 1, 1, u'/');
-    return path;
-}
-
-TString StripExtension(const TString &path)
-{
-    size_t dot = path.rfind(u'.');
-    if (dot == TString::npos || path.find(u'/', dot) != TString::npos)
-        return path;
-    return path.substr(0, dot);
-}
-
-TString OutputPathFor(const TString &inputPath)
-{
-    return StripExtension(NormalizePath(inputPath)) + u"_strip.png";
 }
 
 int RunConverter(const std::vector<TString> &args, TConsoleWriter &console)

@@ -10,13 +10,6 @@
 // first non-digit; 32-bit wrap-around, no errors.
 int ReadFactor(const TString &text);
 
-// Backslashes to slashes, and a drive letter's colon followed by "/".
-TString NormalizePath(TString path);
-// Cuts the last extension, unless a "/" follows the last ".".
-TString StripExtension(const TString &path);
-// The strip's file name for an input path.
-TString OutputPathFor(const TString &inputPath);
-
 // Exit statuses of a run that ends by the program's own decision.
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
 

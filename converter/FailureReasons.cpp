@@ -1,6 +1,7 @@
 #include "converter/FailureReasons.h"
 
 #include "codecs/PixmapLoader.h"
+#include "runtime/Path.h"
 #include "runtime/Platform.h"
 
 namespace {
@@ -25,25 +26,13 @@ TString MissingReason(const TString &input, const TString &startFolder)
 
 } // namespace
 
-TString JoinPath(const TString &folder, const TString &name)
-{
-    if (folder.empty())
-        return name;
-    const char16_t last = folder.back();
-    if (last == u'/' || last == u'\\')
-        return folder + name;
-    // Windows folders come with backslashes; keep one style in a path.
-    const bool backslashes = folder.find(u'\\') != TString::npos && folder.find(u'/') == TString::npos;
-    return folder + (backslashes ? u'\\' : u'/') + name;
-}
-
 TString LoadFailureReason(const TString &input, const TString &startFolder)
 {
     const TString refusal = LastLoadRefusal();
     if (!refusal.empty())
         return refusal;
     // A protocol "::" name is no file-system name to look at.
-    if (input.find(u"::") != TString::npos)
+    if (!IsPlainPath(input))
         return u"cannot be opened, or is not recognised as a BMP, TGA or PNG image";
     switch (PathKind(input)) {
     case PATH_MISSING: return MissingReason(input, startFolder);

@@ -9,6 +9,3 @@
 // missing from the program's folder but present there gets a hint with its
 // full path.
 TString LoadFailureReason(const TString &input, const TString &startFolder);
-
-// folder and name joined with the separator the folder already uses.
-TString JoinPath(const TString &folder, const TString &name);

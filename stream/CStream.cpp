@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"
 
@@ -13,9 +11,7 @@ std::shared_ptr<TCStream> TCStream::OpenFile(const TString &path, int readable, 
         platformMode = readable ? "r+b" : "wb";
         mode = readable ? MODE_READ | MODE_WRITE : MODE_WRITE;
     }
-    TString name = path;
-    std::replace(name.begin(), name.end(), u'\\', u'/');
-    FILE *handle = PlatformOpenFile(name, platformMode);
+    FILE *handle = PlatformOpenFile(path, platformMode);
     if (!handle)
         return nullptr;
     return CreateWithCStream(handle, mode);

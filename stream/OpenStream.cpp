@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "runtime/Path.h"
+
 namespace {
 
 constexpr int kMaxCount = std::numeric_limits<int>::max();
@@ -64,12 +66,12 @@ PStream OpenStream(const TSource &source, int readable, int writeable)
         return TStreamStream::Create(std::move(stream));
 
     const TString &text = source.Text();
+    if (IsPlainPath(text))
+        return TCStream::OpenFile(text, readable, writeable);
     TString protocol;
     TString path;
     if (!text.empty()) {
-        size_t split = text.find(u"::");
-        if (split == TString::npos)
-            return TCStream::OpenFile(text, readable, writeable);
+        const size_t split = text.find(u"::");
         protocol = LowerCaseAscii(text.substr(0, split));
         path = text.substr(split + 2);
     }

@@ -1,20 +1,16 @@
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <string>
-
 #include "runtime/Platform.h"
+#include "runtime/posix/SystemName.h"
 
 namespace {
 
 // 0 when the path names no file that stat can reach.
-int StatPath(TString path, struct stat &status)
+int StatPath(const TString &path, struct stat &status)
 {
-    std::replace(path.begin(), path.end(), u'\\', u'/');
-    const std::string name = BytesFromString(path);
-    if (name.empty() || name.find('\0') != std::string::npos)
+    if (!IsUsableName(path, TPathStyle::Posix))
         return 0;
-    return stat(name.c_str(), &status) == 0 ? 1 : 0;
+    return stat(SystemName(path).c_str(), &status) == 0 ? 1 : 0;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "runtime/Platform.h"
+#include "runtime/posix/SystemName.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,10 +11,9 @@
 
 int PathKind(const TString &path)
 {
-    const std::string name = BytesFromString(path);
-    // A 0 byte would end the name early and name some other file.
-    if (name.empty() || name.find('\0') != std::string::npos)
+    if (!IsUsableName(path, TPathStyle::Posix))
         return PATH_MISSING;
+    const std::string name = BytesFromString(path);
     struct stat status;
     if (stat(name.c_str(), &status) != 0)
         // A folder on the way that may not be searched hides what is there.
@@ -40,9 +40,4 @@ TString WorkingDirectory()
             return TString();
         buffer.resize(buffer.size() * 2);
     }
-}
-
-int IsRelativePath(const TString &path)
-{
-    return !path.empty() && path[0] != u'/' ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 #include "runtime/Platform.h"
+#include "runtime/posix/SystemName.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,9 +24,9 @@ TString ProgramFilePath()
 
 int ChangeWorkingDirectory(const TString &path)
 {
-    if (path.empty())
+    if (!IsUsableName(path, TPathStyle::Posix))
         return 0;
-    return chdir(BytesFromString(path).c_str()) == 0 ? 1 : 0;
+    return chdir(SystemName(path).c_str()) == 0 ? 1 : 0;
 }
 
 void AdviseLargeBlock(void *block, size_t bytes)

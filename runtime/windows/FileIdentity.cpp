@@ -3,16 +3,16 @@
 #include <string>
 
 #include "runtime/Platform.h"
+#include "runtime/windows/SystemName.h"
 
 namespace {
 
 // A file is one volume serial and one file index, whatever name led to it.
 bool Identify(const TString &path, BY_HANDLE_FILE_INFORMATION &info)
 {
-    if (path.empty() || path.find(u'\0') != TString::npos)
+    if (!IsUsableName(path, TPathStyle::Windows))
         return false;
-    // wchar_t is a 16-bit unit on Windows, the same as a character here.
-    const std::wstring name(reinterpret_cast<const wchar_t *>(path.data()), path.size());
+    const std::wstring name = SystemName(path);
     HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

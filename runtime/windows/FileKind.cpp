@@ -1,26 +1,16 @@
 #include "runtime/Platform.h"
+#include "runtime/windows/SystemName.h"
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-namespace {
-
-// wchar_t is a 16-bit unit on Windows, the same as a character here.
-std::wstring WideName(const TString &path)
-{
-    return std::wstring(path.begin(), path.end());
-}
-
-} // namespace
-
 int PathKind(const TString &path)
 {
-    // A 0 character would end the name early and name some other file.
-    if (path.empty() || path.find(u'\0') != TString::npos)
+    if (!IsUsableName(path, TPathStyle::Windows))
         return PATH_MISSING;
-    const std::wstring name = WideName(path);
+    const std::wstring name = SystemName(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_ACCESS_DENIED ? PATH_UNREADABLE : PATH_MISSING;
@@ -48,20 +38,8 @@ TString WorkingDirectory()
         if (length == 0)
             break;
         if (length < size)
-            return TString(buffer.data(), buffer.data() + length);
+            return StringFromWide(buffer.data(), length);
         size = length;
     }
     return TString();
-}
-
-int IsRelativePath(const TString &path)
-{
-    if (path.empty())
-        return 0;
-    // "\x", "/x" and "\\server\share" are rooted; "C:x" and "C:\x" name a drive.
-    if (path[0] == u'/' || path[0] == u'\\')
-        return 0;
-    if (path.size() >= 2 && path[1] == u':')
-        return 0;
-    return 1;
 }

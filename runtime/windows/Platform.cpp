@@ -1,4 +1,5 @@
 #include "runtime/Platform.h"
+#include "runtime/windows/SystemName.h"
 
 // windows.h first: shellapi.h builds on its types.
 #include <windows.h>
@@ -12,16 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// wchar_t is a 16-bit unit on Windows, the same as a character here.
-TString StringFromWide(const wchar_t *text, size_t length)
-{
-    return TString(reinterpret_cast<const char16_t *>(text), length);
-}
-
-} // namespace
 
 TString ProgramFilePath()
 {
@@ -41,9 +32,9 @@ TString ProgramFilePath()
 
 int ChangeWorkingDirectory(const TString &path)
 {
-    if (path.empty())
+    if (!IsUsableName(path, TPathStyle::Windows))
         return 0;
-    return _wchdir(reinterpret_cast<const wchar_t *>(path.c_str())) == 0 ? 1 : 0;
+    return _wchdir(SystemName(path).c_str()) == 0 ? 1 : 0;
 }
 
 // Large pages on Windows need a privilege ordinary users lack: nothing to do.

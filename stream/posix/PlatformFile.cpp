@@ -1,14 +1,12 @@
 #include "stream/PlatformFile.h"
 
-#include <string>
+#include "runtime/posix/SystemName.h"
 
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
-    std::string name = BytesFromString(path);
-    // A 0 byte would end the name early and open some other file.
-    if (name.find('\0') != std::string::npos)
+    if (!IsUsableName(path, TPathStyle::Posix))
         return nullptr;
-    return std::fopen(name.c_str(), mode);
+    return std::fopen(SystemName(path).c_str(), mode);
 }
 
 int PlatformSeekFile(FILE *file, int64_t pos)

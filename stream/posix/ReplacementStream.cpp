@@ -8,10 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include "runtime/posix/SystemName.h"
 
 struct TReplacementStream::TPlatform {
     std::string target; // the file that gets replaced, symbolic links resolved
@@ -125,10 +126,10 @@ void SetReason(TString *reason, int error)
         *reason = StringFromBytes(strerror(error));
 }
 
+// The folder part of a system name, with its slash (runtime/Path's rule).
 std::string FolderOf(const std::string &path)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return BytesFromString(::FolderOf(StringFromBytes(path), TPathStyle::Posix));
 }
 
 // Follows symbolic links to the name of the file that opening the path would
@@ -230,14 +231,11 @@ TReplacementStream::~TReplacementStream() { Discard(); }
 
 std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path, TString *reason)
 {
-    TString name16 = path;
-    std::replace(name16.begin(), name16.end(), u'\\', u'/');
-    std::string name = BytesFromString(name16);
-    // A 0 byte would end the name early and write some other file.
-    if (name.empty() || name.find('\0') != std::string::npos) {
-        SetReason(reason, name.empty() ? ENOENT : EINVAL);
+    if (!IsUsableName(path, TPathStyle::Posix)) {
+        SetReason(reason, path.empty() ? ENOENT : EINVAL);
         return nullptr;
     }
+    std::string name = SystemName(path);
 
     struct stat status {};
     bool exists = false;

@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "runtime/windows/SystemName.h"
+
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
-    // A 0 character would end the name early and open some other file.
-    if (path.find(u'\0') != TString::npos)
+    if (!IsUsableName(path, TPathStyle::Windows))
         return nullptr;
-    // wchar_t is a 16-bit unit on Windows, the same as a character here.
-    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(reinterpret_cast<const wchar_t *>(path.c_str()), wideMode.c_str());
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(SystemName(path).c_str(), wideMode.c_str());
 }
 
 // long is 32 bits on Windows: positions go through the 64-bit calls.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/windows/SystemName.h"
+
 // Windows keeps a file's ACL and creation time with the file name only when
 // ReplaceFileW swaps the new file in; MoveFileExW serves a target that does
 // not exist yet. The hidden, system and not-indexed marks are set again after
@@ -24,12 +26,6 @@ struct TReplacementStream::TPlatform {
 };
 
 namespace {
-
-std::wstring WideFromString(const TString &text)
-{
-    // wchar_t is a 16-bit unit on Windows, the same as a character here.
-    return std::wstring(reinterpret_cast<const wchar_t *>(text.data()), text.size());
-}
 
 void SetReason(TString *reason, const TString &text)
 {
@@ -62,12 +58,11 @@ TString SystemReason(DWORD error)
 
 void SetSystemReason(TString *reason, DWORD error) { SetReason(reason, SystemReason(error)); }
 
-// The folder part of a name, with its separator: "C:\a\" for "C:\a\b.png",
-// "D:" for "D:b.png", empty for a bare name.
+// The folder part of a system name, with its separator (runtime/Path's
+// rule): "C:\a\" for "C:\a\b.png", "D:" for "D:b.png", empty for a bare name.
 std::wstring FolderOf(const std::wstring &path)
 {
-    const size_t cut = path.find_last_of(L"\\:");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+    return WideFromString(::FolderOf(StringFromWide(path), TPathStyle::Windows));
 }
 
 class THandle {
@@ -214,15 +209,11 @@ TReplacementStream::~TReplacementStream() { Discard(); }
 std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path, TString *reason)
 {
     SetReason(reason, TString());
-    // A 0 character would end the name early and write some other file.
-    if (path.empty() || path.find(u'\0') != TString::npos) {
+    if (!IsUsableName(path, TPathStyle::Windows)) {
         SetReason(reason, u"Invalid file name");
         return nullptr;
     }
-    std::wstring target = WideFromString(path);
-    for (wchar_t &c : target)
-        if (c == L'/')
-            c = L'\\';
+    std::wstring target = SystemName(path);
 
     TTarget found;
     if (!Inspect(target, found, reason))

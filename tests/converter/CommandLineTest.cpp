@@ -38,31 +38,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadFactorTest,
                                          FactorCase{u"2147483648", -2147483647 - 1},
                                          FactorCase{u"-$10", -16}, FactorCase{u"\u00a08", 0}));
 
-struct PathCase {
-    const char16_t *input;
-    const char16_t *output;
-};
-
-class OutputPathTest : public testing::TestWithParam<PathCase> {};
-
-TEST_P(OutputPathTest, DerivesTheStripName)
-{
-    EXPECT_EQ(BytesFromString(OutputPathFor(GetParam().input)), BytesFromString(GetParam().output));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, OutputPathTest,
-    testing::Values(PathCase{u"Atmosphere.bmp", u"Atmosphere_strip.png"},
-                    PathCase{u"C:\\sky\\cube.tga", u"C:/sky/cube_strip.png"},
-                    PathCase{u"D:cube.png", u"D:/cube_strip.png"},
-                    PathCase{u"D:maps/cube.png", u"D:/maps/cube_strip.png"}, PathCase{u"cube", u"cube_strip.png"},
-                    PathCase{u"maps.old/cube", u"maps.old/cube_strip.png"},
-                    PathCase{u"cube.tar.bmp", u"cube.tar_strip.png"}, PathCase{u".bmp", u"_strip.png"},
-                    PathCase{u"//server", u"//server/_strip.png"},
-                    PathCase{u"//server/share/a.bmp", u"//server/share/a_strip.png"},
-                    PathCase{u"mem::sky.bmp", u"mem::sky_strip.png"},
-                    PathCase{u"maps/D:cube.png", u"maps/D:cube_strip.png"}, PathCase{u"D:", u"D:/_strip.png"}));
-
 // The console writer and the run, on a temporary C stream.
 class RunTest : public testing::Test {
 protected:

@@ -46,19 +46,4 @@ TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
               "cannot be opened, or is not recognised as a BMP, TGA or PNG image");
 }
 
-TEST(JoinPath, KeepsTheFolderSeparatorStyle)
-{
-    struct Case {
-        const char16_t *folder, *name, *joined;
-    } cases[] = {
-        {u"/home/me", u"sky.bmp", u"/home/me/sky.bmp"},
-        {u"/", u"sky.bmp", u"/sky.bmp"},
-        {u"C:\\Users\\me", u"sky.bmp", u"C:\\Users\\me\\sky.bmp"},
-        {u"C:\\", u"maps/sky.bmp", u"C:\\maps/sky.bmp"},
-        {u"", u"sky.bmp", u"sky.bmp"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(BytesFromString(JoinPath(c.folder, c.name)), BytesFromString(c.joined));
-}
-
 } // namespace

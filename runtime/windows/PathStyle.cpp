@@ -1,0 +1,3 @@
+#include "runtime/Path.h"
+
+TPathStyle NativePathStyle() { return TPathStyle::Windows; }

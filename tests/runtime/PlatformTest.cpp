@@ -1,0 +1,190 @@
+// The platform layer on the platform the tests run on; what one platform
+// cannot do is skipped there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "TestPlatform.h"
+#include "TestSupport.h"
+#include "runtime/Path.h"
+#include "runtime/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name as the platform hands it over: UTF-16 on Windows, one character per
+// byte elsewhere.
+TString Name(const fs::path &path)
+{
+    return SystemTextIsUtf16() ? path.u16string() : StringFromBytes(path.string());
+}
+
+// The other way round.
+fs::path PathOf(const TString &name)
+{
+    return SystemTextIsUtf16() ? fs::path(name) : fs::path(BytesFromString(name));
+}
+
+TString Backslashed(TString name)
+{
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return name;
+}
+
+std::string Shown(const TString &text) { return Utf8FromString(text); }
+
+TEST(NativePathStyle, IsThePlatformsOwn)
+{
+    EXPECT_EQ(NativePathStyle(), PathsHaveDrives() ? TPathStyle::Windows : TPathStyle::Posix);
+}
+
+TEST(IsRelativePath, OnlyNamesThatDependOnTheWorkingDirectory)
+{
+    EXPECT_EQ(IsRelativePath(u"sky.bmp"), 1);
+    EXPECT_EQ(IsRelativePath(u"maps/sky.bmp"), 1);
+    EXPECT_EQ(IsRelativePath(u""), 0);
+    EXPECT_EQ(IsRelativePath(WorkingDirectory()), 0);
+    EXPECT_EQ(IsRelativePath(Name(fs::temp_directory_path())), 0);
+}
+
+TEST(IsRelativePath, DrivesAndBackslashRootsOnWindows)
+{
+    if (!PathsHaveDrives())
+        GTEST_SKIP() << "drive letters and UNC names are Windows names";
+    for (const char16_t *name : {u"C:sky.bmp", u"C:\\sky.bmp", u"\\sky.bmp", u"\\\\server\\share\\sky.bmp"})
+        EXPECT_EQ(IsRelativePath(name), 0) << Shown(name);
+}
+
+class PathKindTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        fs::create_directories(_dir.Path() / "sub" / "dir.bmp");
+        WriteFileBytes(_dir.Path() / "sub" / "photo.jpg", {0xFF, 0xD8, 0xFF});
+    }
+
+    TString File(const std::string &name) const { return Name(_dir.Path() / fs::path(name)); }
+
+    TempDir _dir;
+};
+
+TEST_F(PathKindTest, TellsWhatTheNameReaches)
+{
+    const TString photo = File("sub/photo.jpg");
+    const TString folder = File("sub/dir.bmp");
+    const struct {
+        TString name;
+        int kind;
+    } cases[] = {
+        {photo, PATH_READABLE},
+        {folder, PATH_FOLDER},
+        {File("sub"), PATH_FOLDER},
+        {File("sub/missing.bmp"), PATH_MISSING},
+        {File("nowhere/missing.bmp"), PATH_MISSING},
+        {u"", PATH_MISSING},
+        // The name up to the 0 would be the photo.
+        {photo + TString(1, u'\0') + u"x", PATH_MISSING},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PathKind(c.name), c.kind) << Shown(c.name);
+}
+
+TEST_F(PathKindTest, AFileThatMayNotBeReadIsUnreadable)
+{
+    if (!HasPermissionBits())
+        GTEST_SKIP() << "no permission bits on this platform";
+    if (IsSuperUser())
+        GTEST_SKIP() << "the superuser reads every file";
+    const fs::path locked = _dir.Path() / "locked.bmp";
+    WriteFileBytes(locked, {1});
+    fs::permissions(locked, fs::perms::none);
+    EXPECT_EQ(PathKind(Name(locked)), PATH_UNREADABLE);
+    fs::permissions(_dir.Path() / "sub", fs::perms::none);
+    EXPECT_EQ(PathKind(File("sub/photo.jpg")), PATH_UNREADABLE) << "a folder that may not be searched";
+    fs::permissions(_dir.Path() / "sub", fs::perms::owner_all);
+}
+
+TEST(WorkingDirectory, FollowsAChangeOfFolder)
+{
+    const fs::path before = fs::current_path();
+    EXPECT_TRUE(fs::equivalent(PathOf(WorkingDirectory()), before)) << Shown(WorkingDirectory());
+    TempDir dir;
+    ASSERT_EQ(ChangeWorkingDirectory(Name(dir.Path())), 1);
+    const TString now = WorkingDirectory();
+    fs::current_path(before);
+    EXPECT_EQ(IsRelativePath(now), 0) << Shown(now);
+    EXPECT_TRUE(fs::equivalent(PathOf(now), dir.Path())) << Shown(now);
+    EXPECT_EQ(ChangeWorkingDirectory(u""), 0);
+    EXPECT_EQ(ChangeWorkingDirectory(Name(dir.Path() / "missing")), 0);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), before));
+}
+
+TEST(ProgramArguments, PosixBytesBecomeOneCharacterEach)
+{
+    if (SystemTextIsUtf16())
+        GTEST_SKIP() << "Windows reads the process's UTF-16 command line, not argv";
+    char program[] = "cubestrip";
+    char input[] = "h\xC3\xA4ll\xC3\xB6.bmp";
+    char empty[] = "";
+    char *argv[] = {program, input, empty, nullptr};
+    const std::vector<TString> args = ProgramArguments(3, argv);
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], u"cubestrip");
+    EXPECT_EQ(args[1], u"h\u00c3\u00a4ll\u00c3\u00b6.bmp");
+    EXPECT_EQ(args[2], u"");
+}
+
+TEST(ProgramArguments, WindowsReadsTheCommandLineOfTheProcess)
+{
+    if (!SystemTextIsUtf16())
+        GTEST_SKIP() << "POSIX arguments are argv itself";
+    char stranger[] = "not-this-program";
+    char *argv[] = {stranger, nullptr};
+    const std::vector<TString> args = ProgramArguments(1, argv);
+    ASSERT_FALSE(args.empty());
+    const std::string program = Shown(args[0]);
+    EXPECT_NE(program, "not-this-program");
+    EXPECT_NE(program.find("PlatformTest"), std::string::npos) << program;
+}
+
+TEST(SameFile, OneFileWhateverTheNameThatLeadsToIt)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "sub");
+    const fs::path sky = dir.Path() / "sub" / "sky.bmp";
+    const fs::path other = dir.Path() / "other.bmp";
+    WriteFileBytes(sky, {1, 2, 3});
+    WriteFileBytes(other, {1, 2, 3});
+    const TString name = Name(sky);
+    EXPECT_EQ(SameFile(name, name), 1);
+    EXPECT_EQ(SameFile(name, Backslashed(name)), 1);
+    EXPECT_EQ(SameFile(name, Name(dir.Path() / "sub" / ".." / "sub" / "sky.bmp")), 1);
+    EXPECT_EQ(SameFile(name, Name(other)), 0) << "the same bytes are not the same file";
+    EXPECT_EQ(SameFile(name, Name(dir.Path() / "missing.bmp")), 0);
+    EXPECT_EQ(SameFile(Name(dir.Path() / "missing.bmp"), Name(dir.Path() / "missing.bmp")), 0);
+    EXPECT_EQ(SameFile(name, u""), 0);
+    EXPECT_EQ(SameFile(name, name + TString(1, u'\0')), 0);
+}
+
+TEST(SameFile, LinksLeadToTheFileTheyName)
+{
+    TempDir dir;
+    const fs::path sky = dir.Path() / "sky.bmp";
+    WriteFileBytes(sky, {1});
+    std::error_code error;
+    fs::create_hard_link(sky, dir.Path() / "hard.bmp", error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    EXPECT_EQ(SameFile(Name(sky), Name(dir.Path() / "hard.bmp")), 1);
+    fs::create_symlink(sky, dir.Path() / "soft.bmp", error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    EXPECT_EQ(SameFile(Name(dir.Path() / "soft.bmp"), Name(sky)), 1);
+}
+
+} // namespace
