@@ -11,9 +11,10 @@
 
 int PathKind(const TString &path)
 {
+    // The name as opening reads it: "sub\photo.jpg" is sub/photo.jpg here too.
     if (!IsUsableName(path, TPathStyle::Posix))
         return PATH_MISSING;
-    const std::string name = BytesFromString(path);
+    const std::string name = SystemName(path);
     struct stat status;
     if (stat(name.c_str(), &status) != 0)
         // A folder on the way that may not be searched hides what is there.

@@ -418,6 +418,8 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
 {
     fs::create_directories(Home("skies.bmp"));
     WriteFileBytes(Home("photo.jpg"), kJpegStart);
+    fs::create_directories(Home("sub/skies.bmp"));
+    WriteFileBytes(Home("sub/photo.jpg"), kJpegStart);
     WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
     fs::permissions(Home("locked.bmp"), fs::perms::none);
     // Files a reader recognises and then refuses, each for its own reason.
@@ -455,6 +457,11 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         {Home("missing.bmp"), "no such file", false},
         {"skies.bmp", "is a folder, not an image file", false},
         {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        // Backslashes separate folders on every platform, here as when opening.
+        {"sub\\photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"sub\\skies.bmp", "is a folder, not an image file", false},
+        {Home("sub") + "\\photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {Home("sub") + "\\skies.bmp", "is a folder, not an image file", false},
         {"locked.bmp", "cannot be read: permission denied", true},
         {"rle8.bmp", "BMP compression 1 (RLE8) is not supported", false},
         {"deep16.bmp", "BMP with 16 bits per pixel is not supported", false},

@@ -86,6 +86,9 @@ TEST_F(PathKindTest, TellsWhatTheNameReaches)
         {File("sub"), PATH_FOLDER},
         {File("sub/missing.bmp"), PATH_MISSING},
         {File("nowhere/missing.bmp"), PATH_MISSING},
+        // Backslashes separate folders on every platform, as when opening.
+        {Backslashed(photo), PATH_READABLE},
+        {Backslashed(folder), PATH_FOLDER},
         {u"", PATH_MISSING},
         // The name up to the 0 would be the photo.
         {photo + TString(1, u'\0') + u"x", PATH_MISSING},
