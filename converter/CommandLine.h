@@ -2,27 +2,30 @@
 
 #include <vector>
 
-#include "converter/Console.h"
 #include "runtime/Strings.h"
+
+// What the program's arguments ask for: args[0] is the program, args[1] the
+// input path, args[2] the shrink factor.
+struct TCommandLine {
+    enum TOption { NO_OPTION, HELP, VERSION };
+
+    TString input = u"Atmosphere.bmp";
+    // --help, -h or --version as the only argument; the run answers it unless
+    // a file of that name sits in the program's folder.
+    TOption option = NO_OPTION;
+    // The factor as given (empty when none was) and as read; 1 when none was.
+    TString factorText;
+    int factor = 1;
+    // Arguments past the factor, which nothing reads.
+    std::vector<TString> extra;
+};
+
+TCommandLine ParseCommandLine(const std::vector<TString> &args);
+
+// The shrink factors a strip can be made with: 1, 2, 4, 8, 16 and 32.
+bool IsAcceptedFactor(int factor);
 
 // Reads an integer the way the factor argument is read: leading white space,
 // one optional sign, "$" for hexadecimal or "%" for binary, digits up to the
 // first non-digit; 32-bit wrap-around, no errors.
 int ReadFactor(const TString &text);
-
-// Exit statuses of a run that ends by the program's own decision.
-enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
-
-// The whole run after start-up; args[0] is the program, args[1] the input
-// path, args[2] the shrink factor. Returns the exit status. The console gets
-// the lines scripts read; errors gets the lines for people (why a load or a
-// save failed, the progress line) and must be best-effort. Without errors,
-// they go to standard error.
-int RunConverter(const std::vector<TString> &args, TConsoleWriter &console);
-int RunConverter(const std::vector<TString> &args, TConsoleWriter &console, TConsoleWriter &errors);
-
-// Start-up: moves to the program's own folder, remembering the one it was
-// started from for the hint after a failed load.
-void EnterProgramFolder();
-// Start-up: the readers join the loader chain (BMP, TGA, PNG).
-void StartConverterUnits();

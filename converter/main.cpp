@@ -1,9 +1,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "converter/CommandLine.h"
+#include "converter/Run.h"
+#include "converter/Startup.h"
 #include "runtime/Object.h"
 #include "runtime/Platform.h"
 
@@ -25,11 +26,12 @@ int main(int argc, char **argv)
 {
     try {
         SetBinaryStandardStreams();
-        EnterProgramFolder();
-        const std::vector<TString> args = ProgramArguments(argc, argv);
+        const TString startFolder = EnterProgramFolder();
+        const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
         TConsoleWriter console(stdout);
+        TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE);
         StartConverterUnits();
-        return RunConverter(args, console);
+        return RunConverter(line, startFolder, console, errors);
     } catch (const TObject &error) {
         return ReportUncaught(error.ToString());
     } catch (const std::string &text) {

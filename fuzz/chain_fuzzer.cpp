@@ -14,7 +14,7 @@
 
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
-#include "converter/CommandLine.h"
+#include "converter/Startup.h"
 #include "converter/Strip.h"
 #include "fuzz/FuzzSupport.h"
 

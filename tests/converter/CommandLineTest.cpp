@@ -1,17 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "ConverterTestSupport.h"
-#include "TestSupport.h"
-#include "codecs/PngGlue.h"
-#include "codecs/PngTestSupport.h"
-#include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
-#include "pixmap/Pixmap.h"
-#include "stream/StreamExceptions.h"
 
 namespace {
 
@@ -38,153 +30,57 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadFactorTest,
                                          FactorCase{u"2147483648", -2147483647 - 1},
                                          FactorCase{u"-$10", -16}, FactorCase{u"\u00a08", 0}));
 
-// The console writer and the run, on a temporary C stream.
-class RunTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        _out = std::tmpfile();
-        _err = std::tmpfile();
-        ASSERT_NE(_out, nullptr);
-        ASSERT_NE(_err, nullptr);
-    }
-    void TearDown() override
-    {
-        std::fclose(_out);
-        std::fclose(_err);
-    }
+TEST(IsAcceptedFactor, TakesThePowersOfTwoUpTo32)
+{
+    for (int factor : {1, 2, 4, 8, 16, 32})
+        EXPECT_TRUE(IsAcceptedFactor(factor)) << factor;
+    for (int factor : {0, -1, -2, 3, 6, 31, 64, -2147483647 - 1})
+        EXPECT_FALSE(IsAcceptedFactor(factor)) << factor;
+}
 
-    int Run(std::vector<TString> args)
-    {
-        TConsoleWriter console(_out);
-        TConsoleWriter errors(_err, TConsoleWriter::IGNORE_FAILURE);
-        return RunConverter(args, console, errors);
-    }
-
-    static std::string Text(FILE *file)
-    {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        int c;
-        while ((c = std::fgetc(file)) != EOF)
-            text += static_cast<char>(c);
-        return text;
-    }
-    std::string Output() { return Text(_out); }
-    std::string Errors() { return Text(_err); }
-
-    FILE *_out = nullptr;
-    FILE *_err = nullptr;
+struct ParseCase {
+    std::vector<TString> args;
+    TString input;
+    TCommandLine::TOption option;
+    TString factorText;
+    int factor;
+    std::vector<TString> extra;
 };
 
-TEST_F(RunTest, RejectsAFactorBeforeLookingAtThePath)
+class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, SplitsTheArguments)
 {
-    EXPECT_EQ(Run({u"cubestrip", u"", u"-2"}), EXIT_FAILED);
-    EXPECT_EQ(Run({u"cubestrip", u"x.bmp", u"$11"}), EXIT_FAILED);
-    EXPECT_EQ(Output(), "Invalid rescale factor -2\r\nInvalid rescale factor 17\r\n");
+    const ParseCase &c = GetParam();
+    const TCommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(BytesFromString(line.input), BytesFromString(c.input));
+    EXPECT_EQ(line.option, c.option);
+    EXPECT_EQ(BytesFromString(line.factorText), BytesFromString(c.factorText));
+    EXPECT_EQ(line.factor, c.factor);
+    EXPECT_EQ(line.extra, c.extra);
 }
 
-TEST_F(RunTest, EmptyPathEndsSilently)
-{
-    EXPECT_EQ(Run({u"cubestrip", u""}), EXIT_FAILED);
-    EXPECT_EQ(Run({u"cubestrip", u"", u"4"}), EXIT_FAILED);
-    EXPECT_EQ(Output(), "");
-}
-
-TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
-{
-    EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
-    EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
-    EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
-}
-
-// Inputs whose headers already rule out a cross: the run reports the shape
-// without decoding a pixel, whatever the format.
-TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
-{
-    StartConverterUnits();
-    TempDir dir;
-    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
-    tga.resize(tga.size() + 16 * 16 * 3, 0x80);
-    const struct {
-        const char *name;
-        std::vector<uint8_t> file;
-    } cases[] = {
-        // 65 KB that would decode to 536 MB.
-        {"wide.png", pngtest::BlackOneBitPng(1000000, 536)},
-        {"square.bmp", Bmp24(16, 16, [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 9; })},
-        {"square.tga", tga},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.File(c.name);
-        WriteFileBytes(path, c.file);
-        const long long blocks = PixmapBlocksAllocated();
-        const long long pngBytes = PNGBytesAllocated();
-        const long fromHere = std::ftell(_out);
-        EXPECT_EQ(Run({u"cubestrip", StringFromBytes(path)}), EXIT_FAILED);
-        EXPECT_EQ(Output().substr(fromHere),
-                  "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
-        EXPECT_EQ(PixmapBlocksAllocated(), blocks) << "a pixmap was made";
-        EXPECT_EQ(PNGBytesAllocated(), pngBytes) << "libpng was set up";
-        EXPECT_EQ(ReadFileBytes(path), c.file);
-    }
-}
-
-// The program may tell why a save failed; the output naming the input is
-// refused before the writer is asked.
-TEST_F(RunTest, AFailedSaveLeavesItsReason)
-{
-    StartConverterUnits();
-    TempDir dir;
-    const std::vector<uint8_t> cross = Bmp24(3, 4, [](int x, int y, uint8_t rgb[3]) {
-        rgb[0] = uint8_t(x * 40);
-        rgb[1] = uint8_t(y * 40);
-        rgb[2] = 7;
-    });
-    WriteFileBytes(dir.File("a.bmp"), cross);
-    WriteFileBytes(dir.File("b_strip.png"), cross);
-    std::filesystem::create_directory(dir.File("a_strip.png"));
-    std::error_code error;
-    std::filesystem::create_hard_link(dir.File("b_strip.png"), dir.File("b"), error);
-    if (error)
-        GTEST_SKIP() << "no hard links here: " << error.message();
-
-    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("b"))}), EXIT_FAILED);
-    EXPECT_EQ(LastSaveFailure(), u"the output is the input file");
-    EXPECT_EQ(ReadFileBytes(dir.File("b_strip.png")), cross);
-
-    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("a.bmp"))}), EXIT_FAILED);
-    EXPECT_FALSE(LastSaveFailure().empty()) << "the system's words for a folder in the way";
-
-    std::filesystem::remove(dir.File("a_strip.png"));
-    EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("a.bmp"))}), EXIT_OK);
-    EXPECT_EQ(LastSaveFailure(), u"");
-}
-
-TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)
-{
-    FILE *out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    TConsoleWriter console(out);
-    console.WriteLine(u"a\u00e9\u20ac\U0001F600");
-    std::rewind(out);
-    char buf[64] = {};
-    size_t n = std::fread(buf, 1, sizeof buf, out);
-    std::fclose(out);
-    // A surrogate pair becomes two three-byte sequences.
-    EXPECT_EQ(std::string(buf, n), "a\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\r\n");
-
-    FILE *full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    TConsoleWriter failing(full);
-    EXPECT_THROW(failing.WriteLine(u"x"), TStreamWriteException);
-    // Messages for people never end the run.
-    TConsoleWriter bestEffort(full, TConsoleWriter::IGNORE_FAILURE);
-    EXPECT_NO_THROW(bestEffort.WriteLine(u"x"));
-    EXPECT_NO_THROW(bestEffort.WriteText(u"\rx"));
-    std::fclose(full);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ParseCommandLineTest,
+    testing::Values(
+        ParseCase{{u"cubestrip"}, u"Atmosphere.bmp", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{}, u"Atmosphere.bmp", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"sky.tga"}, u"sky.tga", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{u"cubestrip", u""}, u"", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"--help"}, u"--help", TCommandLine::HELP, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"-h"}, u"-h", TCommandLine::HELP, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"--version"}, u"--version", TCommandLine::VERSION, u"", 1, {}},
+        // An option only as the only argument, and only spelled exactly so.
+        ParseCase{{u"cubestrip", u"--help", u"2"}, u"--help", TCommandLine::NO_OPTION, u"2", 2, {}},
+        ParseCase{{u"cubestrip", u"--HELP"}, u"--HELP", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"-version"}, u"-version", TCommandLine::NO_OPTION, u"", 1, {}},
+        // A factor given empty reads as 0, which the run refuses; none at all is 1.
+        ParseCase{{u"cubestrip", u"sky.bmp", u""}, u"sky.bmp", TCommandLine::NO_OPTION, u"", 0, {}},
+        ParseCase{{u"cubestrip", u"sky.bmp", u"$10", u"x", u""},
+                  u"sky.bmp",
+                  TCommandLine::NO_OPTION,
+                  u"$10",
+                  16,
+                  {u"x", u""}}));
 
 } // namespace

@@ -1,0 +1,34 @@
+#include "converter/Startup.h"
+
+#include "codecs/BmpReader.h"
+#include "codecs/PngReader.h"
+#include "codecs/TgaReader.h"
+#include "runtime/Platform.h"
+
+TString EnterProgramFolder()
+{
+    const TString startFolder = WorkingDirectory();
+    TString path = ProgramFilePath();
+    for (char16_t &c : path)
+        if (c == u'\\')
+            c = u'/';
+    size_t slash = path.rfind(u'/');
+    TString folder;
+    // With no "/" after the first character the folder stays empty and the
+    // working directory is left alone.
+    if (slash != TString::npos && slash > 0) {
+        // A program in a drive's root runs in that root: "C:/" keeps its slash.
+        folder = path.substr(0, path[slash - 1] == u':' ? slash + 1 : slash);
+    }
+    ChangeWorkingDirectory(folder);
+    return startFolder;
+}
+
+void StartConverterUnits()
+{
+    // Each loader joins the chain at its head, so PNG is offered data first,
+    // then TGA, then BMP. TGA has no signature and must come after PNG.
+    InitBMPCodec();
+    InitTGACodec();
+    InitPNGCodec();
+}
