@@ -14,8 +14,8 @@
 
 namespace {
 
-// libpng's own default, stated so that no build setting can lift it.
-constexpr png_uint_32 kMaxSide = 1000000;
+// The side limit in libpng's own type.
+constexpr png_uint_32 kMaxSide = PNG_MAX_SIDE;
 
 // Deflate cannot expand data by more than about 1032 to 1: a stream with
 // fewer bytes left than that cannot hold the pixels its IHDR declares.
