@@ -6,11 +6,11 @@
 
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
-#include "codecs/PngGlue.h"
+#include "codecs/PngAllocationCount.h"
 #include "codecs/PngTestSupport.h"
 #include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
-#include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlockCount.h"
 #include "stream/StreamExceptions.h"
 
 namespace {
