@@ -66,6 +66,17 @@ int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexce
 // unchanged, or TStreamReadException for a block the stream could not fill.
 void RaiseCallbackFailure(const TPNGContext &context);
 
+// Lends a borrowed stream to libpng's callbacks through currentPNGStream for
+// one operation. On the way out, by any path, the slot is cleared; the stream
+// stays open for its owner.
+class TPNGStreamLoan {
+  public:
+    explicit TPNGStreamLoan(const PStream &stream) { currentPNGStream = stream; }
+    ~TPNGStreamLoan() { currentPNGStream = nullptr; }
+    TPNGStreamLoan(const TPNGStreamLoan &) = delete;
+    TPNGStreamLoan &operator=(const TPNGStreamLoan &) = delete;
+};
+
 // Holds a stream in currentPNGStream for one operation. On the way out, by
 // any path, the stream is closed unless Close() already did it, and the slot
 // is cleared.
