@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/ImageReader.h"
 #include "codecs/ReaderLimits.h"
 #include "codecs/ReaderRows.h"
 
@@ -112,28 +113,28 @@ const char *CompressionName(int32_t compression)
     }
 }
 
-// Why the header is refused, or empty when it is accepted.
-std::string CheckHeader(const BmpHeader &h)
+TStatus CheckHeader(const BmpHeader &h)
 {
     static constexpr int DEPTHS[] = {1, 4, 8, 24, 32};
     // Compression first: a JPEG or PNG inside a BMP gives 0 bits per pixel.
     if (h.compression != COMPRESSION_NONE && h.compression != COMPRESSION_BITFIELDS) {
         const char *name = CompressionName(h.compression);
         const std::string named = name ? std::string(" (") + name + ")" : "";
-        return "BMP compression " + std::to_string(h.compression) + named + " is not supported";
+        return TFailure("BMP compression " + std::to_string(h.compression) + named + " is not supported");
     }
     if (std::find(std::begin(DEPTHS), std::end(DEPTHS), h.bitsPerPixel) == std::end(DEPTHS))
-        return "BMP with " + std::to_string(h.bitsPerPixel) + " bits per pixel is not supported";
+        return TFailure("BMP with " + std::to_string(h.bitsPerPixel) + " bits per pixel is not supported");
     if (h.width < 0)
-        return "BMP width " + std::to_string(h.width) + " is not valid";
+        return TFailure("BMP width " + std::to_string(h.width) + " is not valid");
     // A negative height only says the rows are stored top-down; INT_MIN has no positive twin.
     if (h.height == INT_MIN)
-        return "BMP height " + std::to_string(h.height) + " is not valid";
+        return TFailure("BMP height " + std::to_string(h.height) + " is not valid");
     if (h.compression == COMPRESSION_BITFIELDS && h.bitsPerPixel != 32)
-        return "BMP bit fields with " + std::to_string(h.bitsPerPixel) + " bits per pixel are not supported";
+        return TFailure("BMP bit fields with " + std::to_string(h.bitsPerPixel) +
+                        " bits per pixel are not supported");
     if (IsPaletted(h.bitsPerPixel) && h.coloursUsed < 0)
-        return "BMP colour count " + std::to_string(h.coloursUsed) + " is not valid";
-    return {};
+        return TFailure("BMP colour count " + std::to_string(h.coloursUsed) + " is not valid");
+    return TStatus();
 }
 
 // Reads the rest of the information header, and the masks of bit fields,
@@ -169,9 +170,9 @@ std::string SizeText(int64_t width, int64_t height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// Why the layout cannot be, or empty when it can.
-std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit, BmpLayout &l)
+TResult<BmpLayout> ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapLimit)
 {
+    BmpLayout l;
     l.topDown = h.height < 0;
     l.rows = l.topDown ? -h.height : h.height;
     l.format = h.bitsPerPixel == 32 ? FMT_BGRA8888 : FMT_BGR888;
@@ -180,9 +181,9 @@ std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapL
         l.paletteEntries = h.coloursUsed != 0 ? h.coloursUsed : int64_t{1} << h.bitsPerPixel;
     l.paletteEnd = AddCount(headerEnd, MultiplyCount(l.paletteEntries, PALETTE_ENTRY_BYTES));
     if (l.paletteEnd < 0)
-        return "BMP colour count " + std::to_string(h.coloursUsed) + " is too large";
+        return TFailure("BMP colour count " + std::to_string(h.coloursUsed) + " is too large");
     if (h.dataOffset > MAX_BYTE_COUNT)
-        return "BMP pixel data offset " + std::to_string(h.dataOffset) + " is too large";
+        return TFailure("BMP pixel data offset " + std::to_string(h.dataOffset) + " is too large");
     // Rows start at the data offset, unless it points back into the header or palette.
     l.rowsStart = h.dataOffset >= l.paletteEnd ? int64_t{h.dataOffset} : l.paletteEnd;
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
@@ -192,39 +193,27 @@ std::string ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t pixmapL
         CountBlockBytes(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
     if (l.fileEnd < 0 || pixmapBytes < 0 || expandedRowBytes < 0)
-        return "BMP image of " + SizeText(h.width, l.rows) + " pixels is too large";
-    return {};
+        return TFailure("BMP image of " + SizeText(h.width, l.rows) + " pixels is too large");
+    return l;
 }
 
-// Reads and checks everything before the palette; false, with the reason
-// recorded once the data is known to be a BMP, when the file is refused.
-// Sets recognised as soon as it is.
-bool ReadLayout(TStream &stream, BmpHeader &h, BmpLayout &l, int64_t &headerEnd, bool &recognised)
+// Reads and checks everything after the signature and before the palette.
+TResult<BmpLayout> ReadLayout(TStream &stream, BmpHeader &h)
 {
-    if (!ReadSignature(stream, h))
-        return false;
-    recognised = true;
-    if (IsOS2InfoSize(h.infoSize)) {
-        RecordLoadRefusal("BMP with a " + std::to_string(h.infoSize) +
-                          "-byte OS/2 information header is not supported");
-        return false;
-    }
+    if (IsOS2InfoSize(h.infoSize))
+        return TFailure("BMP with a " + std::to_string(h.infoSize) +
+                        "-byte OS/2 information header is not supported");
     ReadInfoFields(stream, h);
-    std::string refusal = CheckHeader(h);
-    if (refusal.empty()) {
-        headerEnd = ReadHeaderTail(stream, h);
-        if (!CheckMasks(h))
-            refusal = "BMP bit fields other than blue, green, red and alpha bytes are not supported";
-        else
-            refusal = ComputeLayout(h, headerEnd, PixmapLimitFor(stream), l);
-    }
-    if (refusal.empty() && !StreamCanHold(stream, l.fileEnd - headerEnd))
-        refusal = ShortfallText("BMP", "pixel data", l.fileEnd - headerEnd, StreamBytesLeft(stream));
-    if (!refusal.empty()) {
-        RecordLoadRefusal(refusal);
-        return false;
-    }
-    return true;
+    if (const TStatus checked = CheckHeader(h); !checked)
+        return checked.Failure();
+    const int64_t headerEnd = ReadHeaderTail(stream, h);
+    if (!CheckMasks(h))
+        return TFailure("BMP bit fields other than blue, green, red and alpha bytes are not supported");
+    TResult<BmpLayout> layout = ComputeLayout(h, headerEnd, PixmapLimitFor(stream));
+    if (layout && !StreamCanHold(stream, layout->fileEnd - headerEnd))
+        return TFailure(
+            ShortfallText("BMP", "pixel data", layout->fileEnd - headerEnd, StreamBytesLeft(stream)));
+    return layout;
 }
 
 // Palette entries past what the file supplies stay black; entries past what
@@ -254,81 +243,65 @@ void ExpandIndices(const uint8_t *row, int bitsPerPixel, int width, const std::v
     }
 }
 
-} // namespace
+class TBmpReader : public TImageReader {
+  public:
+    const char *FormatName() const override { return "BMP"; }
+    bool Recognise(const PStream &stream) override { return ReadSignature(*stream, _header); }
 
-namespace {
+    TResult<TPixmapShape> ReadHeader(const PStream &stream) override
+    {
+        TResult<BmpLayout> layout = ReadLayout(*stream, _header);
+        if (!layout)
+            return layout.Failure();
+        _layout = *layout;
+        return TPixmapShape{_header.width, _layout.rows, _layout.format};
+    }
 
-PPixmap Decode(TStream &stream, bool &recognised)
-{
-    BmpHeader header;
-    BmpLayout layout;
-    int64_t headerEnd = 0;
-    if (!ReadLayout(stream, header, layout, headerEnd, recognised))
-        return nullptr;
+    TStatus ReadPixels(const PStream &in, TPixmap &pixmap) override
+    {
+        TStream &stream = *in;
+        const int width = _header.width;
+        const int bits = _header.bitsPerPixel;
+        std::vector<uint8_t> table;
+        if (IsPaletted(bits))
+            ReadPalette(stream, _header, _layout, table);
+        stream.SkipBytes(static_cast<int>(_layout.rowsStart - _layout.paletteEnd));
 
-    const int width = header.width;
-    const int bits = header.bitsPerPixel;
-    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
-    PPixmap pixmap = TPixmap::Create(width, layout.rows, layout.format, PIXMAP_ROW_ALIGN);
+        // A zero width stores no bytes per row: nothing to read, however many rows.
+        if (_layout.rowBytes == 0 || _layout.rows == 0)
+            return TStatus();
 
-    std::vector<uint8_t> table;
-    if (IsPaletted(bits))
-        ReadPalette(stream, header, layout, table);
-    stream.SkipBytes(static_cast<int>(layout.rowsStart - layout.paletteEnd));
-
-    // A zero width stores no bytes per row: nothing to read, however many rows.
-    if (layout.rowBytes == 0 || layout.rows == 0)
-        return pixmap;
-
-    std::vector<uint8_t> row(layout.rowBytes);
-    std::vector<uint8_t> entries(IsPaletted(bits) ? width * 4 : 0);
-    bool anyAlpha = false;
-    for (int i = 0; i < layout.rows; ++i) {
-        const int y = layout.topDown ? i : layout.rows - 1 - i;
-        stream.ReadBytes(row.data(), static_cast<int>(layout.rowBytes));
-        uint8_t *dst = pixmap->PixelPtr(0, y);
-        if (IsPaletted(bits)) {
-            ExpandIndices(row.data(), bits, width, table, entries.data());
-            ConvertPixels(entries.data(), FMT_BGRA8888, dst, FMT_BGR888, width);
-        } else if (bits == 24) {
-            ConvertPixels(row.data(), FMT_BGR888, dst, FMT_BGR888, width);
-        } else {
-            ConvertPixels(row.data(), FMT_BGRA8888, dst, FMT_BGRA8888, width);
-            anyAlpha = anyAlpha || HasAlpha(row.data(), width);
+        std::vector<uint8_t> row(_layout.rowBytes);
+        std::vector<uint8_t> entries(IsPaletted(bits) ? width * 4 : 0);
+        bool anyAlpha = false;
+        for (int i = 0; i < _layout.rows; ++i) {
+            const int y = _layout.topDown ? i : _layout.rows - 1 - i;
+            stream.ReadBytes(row.data(), static_cast<int>(_layout.rowBytes));
+            uint8_t *dst = pixmap.PixelPtr(0, y);
+            if (IsPaletted(bits)) {
+                ExpandIndices(row.data(), bits, width, table, entries.data());
+                ConvertPixels(entries.data(), FMT_BGRA8888, dst, FMT_BGR888, width);
+            } else if (bits == 24) {
+                ConvertPixels(row.data(), FMT_BGR888, dst, FMT_BGR888, width);
+            } else {
+                ConvertPixels(row.data(), FMT_BGRA8888, dst, FMT_BGRA8888, width);
+                anyAlpha = anyAlpha || HasAlpha(row.data(), width);
+            }
         }
+        // Many writers leave the fourth byte 0 and mean no alpha at all.
+        if (bits == 32 && !anyAlpha)
+            MakeOpaque(pixmap);
+        return TStatus();
     }
-    // Many writers leave the fourth byte 0 and mean no alpha at all.
-    if (bits == 32 && !anyAlpha)
-        MakeOpaque(*pixmap);
-    return pixmap;
-}
+
+  private:
+    BmpHeader _header;
+    BmpLayout _layout;
+};
 
 } // namespace
 
-PPixmap TPixmapLoaderBMP::LoadPixmap(const PStream &stream)
-{
-    bool recognised = false;
-    try {
-        return Decode(*stream, recognised);
-    } catch (const TStreamReadException &) {
-        if (recognised)
-            RecordLoadRefusal("BMP data ends early");
-        throw;
-    }
-}
-
-int TPixmapLoaderBMP::ProbeSize(const PStream &stream, int *width, int *height)
-{
-    BmpHeader header;
-    BmpLayout layout;
-    int64_t headerEnd = 0;
-    bool recognised = false;
-    if (!ReadLayout(*stream, header, layout, headerEnd, recognised))
-        return 0;
-    *width = header.width;
-    *height = layout.rows;
-    return 1;
-}
+std::unique_ptr<TImageReader> TPixmapLoaderBMP::NewReader() const { return std::make_unique<TBmpReader>(); }
 
 void InitBMPCodec()
 {

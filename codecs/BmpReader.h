@@ -1,11 +1,10 @@
 #pragma once
 
-#include "codecs/PixmapLoader.h"
+#include "codecs/ImageReader.h"
 
-class TPixmapLoaderBMP : public TPixmapLoader {
-public:
-    PPixmap LoadPixmap(const PStream &stream) override;
-    int ProbeSize(const PStream &stream, int *width, int *height) override;
+class TPixmapLoaderBMP : public TImageLoader {
+  protected:
+    std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // Registers the one BMP loader; later calls do nothing.

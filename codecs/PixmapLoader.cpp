@@ -93,7 +93,7 @@ PPixmap LoadPixmap(const TSource &source)
 
 int ProbePixmapSize(const TSource &source, int *width, int *height)
 {
-    // Readers record refusals as they check headers; a probe leaves no trace.
+    // A loader may record refusals as it checks headers; a probe leaves no trace.
     const TString kept = lastRefusal;
     struct RestoreOnExit {
         const TString &kept;

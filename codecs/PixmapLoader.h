@@ -9,6 +9,7 @@
 // Base of the image readers. A reader reads one image from the stream's
 // current position and returns it, or null when the data is not its format.
 // It may let TStreamReadException escape; it never closes or seeks back.
+// The BMP, TGA and PNG readers are TImageLoaders (codecs/ImageReader.h).
 class TPixmapLoader : public TObject {
 public:
     virtual PPixmap LoadPixmap(const PStream &stream);
@@ -58,5 +59,6 @@ void ClearLoadRefusal();
 // For readers: records why data in this reader's format is refused. The
 // first record of a load stands. A reader records only once it is sure the
 // data is its format; a short English sentence without a final full stop.
+// TImageLoader records for the readers built on it.
 void RecordLoadRefusal(const TString &reason);
 void RecordLoadRefusal(std::string_view reason);

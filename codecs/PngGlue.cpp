@@ -25,7 +25,7 @@ void Park(png_structp png) noexcept
 // ReadBytes and WriteBytes take int counts; libpng's are size_t.
 constexpr png_size_t kMaxPiece = INT_MAX;
 
-long long bytesAllocated = 0;
+TPNGAllocationObserver allocationObserver = nullptr;
 
 } // namespace
 
@@ -47,13 +47,16 @@ png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept
         context->allocationRefused = true;
         return nullptr; // libpng treats it as memory it cannot have
     }
-    bytesAllocated += static_cast<long long>(size);
+    if (allocationObserver)
+        allocationObserver(size);
     return std::malloc(size);
 }
 
-long long PNGBytesAllocated()
+TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer)
 {
-    return bytesAllocated;
+    const TPNGAllocationObserver previous = allocationObserver;
+    allocationObserver = observer;
+    return previous;
 }
 
 void PNGFree(png_structp, png_voidp block) noexcept

@@ -41,9 +41,11 @@ void PNGWarningHandler(png_structp png, png_const_charp message);
 png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept;
 void PNGFree(png_structp png, png_voidp block) noexcept;
 
-// The bytes PNGMalloc has handed out so far in this process, so a test can
-// bound the memory a hostile file made libpng take.
-long long PNGBytesAllocated();
+// Told the size of every block PNGMalloc hands out. None is set in the
+// program; a test sets one to bound the memory a hostile file made libpng
+// take. Returns the observer it replaces.
+using TPNGAllocationObserver = void (*)(png_alloc_size_t bytes);
+TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer);
 
 // libpng's data callbacks, working on currentPNGStream (after the context's
 // replay bytes, for reading). A stream exception is parked in the
@@ -63,6 +65,17 @@ int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexce
 // Raises what a callback met during the operation: a parked exception
 // unchanged, or TStreamReadException for a block the stream could not fill.
 void RaiseCallbackFailure(const TPNGContext &context);
+
+// Lends a borrowed stream to libpng's callbacks through currentPNGStream for
+// one operation. On the way out, by any path, the slot is cleared; the stream
+// stays open for its owner.
+class TPNGStreamLoan {
+  public:
+    explicit TPNGStreamLoan(const PStream &stream) { currentPNGStream = stream; }
+    ~TPNGStreamLoan() { currentPNGStream = nullptr; }
+    TPNGStreamLoan(const TPNGStreamLoan &) = delete;
+    TPNGStreamLoan &operator=(const TPNGStreamLoan &) = delete;
+};
 
 // Holds a stream in currentPNGStream for one operation. On the way out, by
 // any path, the stream is closed unless Close() already did it, and the slot

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "codecs/ImageReader.h"
 #include "codecs/PngGlue.h"
 #include "codecs/ReaderLimits.h"
 
 namespace {
 
-// libpng's own default, stated so that no build setting can lift it.
-constexpr png_uint_32 kMaxSide = 1000000;
+// The side limit in libpng's own type.
+constexpr png_uint_32 kMaxSide = PNG_MAX_SIDE;
 
 // Deflate cannot expand data by more than about 1032 to 1: a stream with
 // fewer bytes left than that cannot hold the pixels its IHDR declares.
@@ -97,14 +99,14 @@ bool IsValidDepth(int colorType, int depth)
     }
 }
 
-// Reads the IHDR chunk that follows the signature, as libpng would judge
-// it; why it is refused, or empty when it is sound.
-std::string ParseIhdr(const png_byte chunk[kIhdrChunkBytes], TStoredHeader &h)
+// Reads the IHDR chunk that follows the signature, as libpng would judge it.
+TResult<TStoredHeader> ParseIhdr(const png_byte chunk[kIhdrChunkBytes])
 {
     if (BigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0)
-        return "PNG does not start with its IHDR chunk";
+        return TFailure("PNG does not start with its IHDR chunk");
     if (crc32(0, chunk + 4, 4 + 13) != BigEndian32(chunk + 21))
-        return "PNG IHDR chunk is damaged (CRC mismatch)";
+        return TFailure("PNG IHDR chunk is damaged (CRC mismatch)");
+    TStoredHeader h{};
     h.width = BigEndian32(chunk + 8);
     h.height = BigEndian32(chunk + 12);
     h.bitDepth = chunk[16];
@@ -114,34 +116,34 @@ std::string ParseIhdr(const png_byte chunk[kIhdrChunkBytes], TStoredHeader &h)
     for (const auto &[name, side] : sides) {
         const std::string text = std::string("PNG ") + name + " " + std::to_string(side);
         if (side == 0)
-            return text + " is not valid";
+            return TFailure(text + " is not valid");
         if (side > kMaxSide)
-            return text + " is beyond " + std::to_string(kMaxSide);
+            return TFailure(text + " is beyond " + std::to_string(kMaxSide));
     }
     if (h.channels == 0)
-        return "PNG colour type " + std::to_string(h.colorType) + " is not valid";
+        return TFailure("PNG colour type " + std::to_string(h.colorType) + " is not valid");
     if (!IsValidDepth(h.colorType, h.bitDepth))
-        return "PNG bit depth " + std::to_string(h.bitDepth) + " with colour type " +
-               std::to_string(h.colorType) + " is not valid";
+        return TFailure("PNG bit depth " + std::to_string(h.bitDepth) + " with colour type " +
+                        std::to_string(h.colorType) + " is not valid");
     if (chunk[18] != 0)
-        return "PNG compression method " + std::to_string(chunk[18]) + " is not valid";
+        return TFailure("PNG compression method " + std::to_string(chunk[18]) + " is not valid");
     if (chunk[19] != 0)
-        return "PNG filter method " + std::to_string(chunk[19]) + " is not valid";
+        return TFailure("PNG filter method " + std::to_string(chunk[19]) + " is not valid");
     if (chunk[20] > 1)
-        return "PNG interlace method " + std::to_string(chunk[20]) + " is not valid";
-    return {};
+        return TFailure("PNG interlace method " + std::to_string(chunk[20]) + " is not valid");
+    return h;
 }
 
 // The reason for a step that libpng ended with an error.
-std::string LibpngRefusal(const TPNGContext &context)
+TFailure LibpngRefusal(const TPNGContext &context)
 {
     const std::string message = context.errorMessage;
     // "Not enough image data", "Too much image data": rows and IDAT disagree.
     if (message.find("image data") != std::string::npos)
-        return "PNG image data does not match its size";
+        return TFailure("PNG image data does not match its size");
     if (message.empty())
-        return "PNG data is not valid";
-    return "PNG data is not valid (" + message + ")";
+        return TFailure("PNG data is not valid");
+    return TFailure("PNG data is not valid (" + message + ")");
 }
 
 // The rows as libpng will deliver them after the transforms.
@@ -245,116 +247,110 @@ std::string SizeText(const TStoredHeader &header)
     return std::to_string(header.width) + " x " + std::to_string(header.height);
 }
 
-// Everything after the signature. A refusal is recorded as it happens.
-PPixmap Decode(const PStream &stream)
+TFailure ImplausibleForStream(const TStoredHeader &header, TStream &stream)
 {
-    png_byte ihdr[kIhdrChunkBytes];
-    stream->ReadBytes(ihdr, kIhdrChunkBytes);
-    TStoredHeader header{};
-    if (std::string refusal = ParseIhdr(ihdr, header); !refusal.empty()) {
-        RecordLoadRefusal(refusal);
-        return nullptr;
-    }
-
-    TPNGContext context;
-    context.allocationLimit = AllocationLimit(stream);
-    context.replay = ihdr;
-    context.replayLeft = kIhdrChunkBytes;
-    TPNGReadStructs structs(&context);
-    if (!structs.png || !structs.info) {
-        RecordLoadRefusal("PNG reader could not be set up (no memory)");
-        return nullptr;
-    }
-
-    if (!Run(structs, context, ReadHeaderStep, &header)) {
-        RecordLoadRefusal(LibpngRefusal(context));
-        return nullptr;
-    }
-    // Refuse a tiny file that promises a huge image before libpng sets up
-    // anything of that size.
-    if (!PlausibleForStream(header, stream)) {
-        RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels cannot come from the " +
-                          ByteCountText(StreamBytesLeft(*stream)) + " left in the file");
-        return nullptr;
-    }
-
-    TDeliveredLayout layout{};
-    if (!Run(structs, context, SetTransformsStep, &layout)) {
-        RecordLoadRefusal(LibpngRefusal(context));
-        return nullptr;
-    }
-    const int format = FormatFor(layout);
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    if (format == FMT_NONE || int64_t(layout.rowBytes) != int64_t(width) * BytesPerPixel(format)) {
-        RecordLoadRefusal("PNG pixel layout is not supported");
-        return nullptr;
-    }
-    // Refuse what no pixmap can hold before asking for it.
-    const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
-    if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0) {
-        RecordLoadRefusal("PNG image of " + SizeText(header) + " pixels is too large");
-        return nullptr;
-    }
-
-    // A plausible image that memory cannot hold ends the run: it is no
-    // refusal of the file, and no other reader would do better.
-    PPixmap result = TPixmap::Create(width, height, format, 4);
-    // libpng writes the rows straight into the pixmap: the layouts match.
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[y] = result->PixelPtr(0, y);
-
-    if (!Run(structs, context, ReadImageStep, rows.data())) {
-        RecordLoadRefusal(LibpngRefusal(context));
-        return nullptr;
-    }
-    return result;
+    return TFailure("PNG image of " + SizeText(header) + " pixels cannot come from the " +
+                    ByteCountText(StreamBytesLeft(stream)) + " left in the file");
 }
 
-bool ReadSignature(TStream &stream)
-{
-    png_byte signature[kSignatureBytes];
-    stream.ReadBytes(signature, kSignatureBytes);
-    return png_sig_cmp(signature, 0, kSignatureBytes) == 0;
-}
+// The probe judges IHDR alone; the load lets libpng read on to the image data
+// and set its transforms before it takes the pixmap.
+class TPngReader : public TImageReader {
+  public:
+    const char *FormatName() const override { return "PNG"; }
+
+    bool Recognise(const PStream &stream) override
+    {
+        png_byte signature[kSignatureBytes];
+        stream->ReadBytes(signature, kSignatureBytes);
+        return png_sig_cmp(signature, 0, kSignatureBytes) == 0;
+    }
+
+    TResult<TImageSize> ProbeHeader(const PStream &stream) override
+    {
+        const TResult<TStoredHeader> header = ReadIhdr(stream);
+        if (!header)
+            return header.Failure();
+        if (!PlausibleForStream(*header, stream))
+            return ImplausibleForStream(*header, *stream);
+        return TImageSize{static_cast<int>(header->width), static_cast<int>(header->height)};
+    }
+
+    TResult<TPixmapShape> ReadHeader(const PStream &stream) override
+    {
+        const TResult<TStoredHeader> stored = ReadIhdr(stream);
+        if (!stored)
+            return stored.Failure();
+        _header = *stored;
+
+        _loan.emplace(stream);
+        _context.allocationLimit = AllocationLimit(stream);
+        _context.replay = _ihdr;
+        _context.replayLeft = kIhdrChunkBytes;
+        _structs.emplace(&_context);
+        if (!_structs->png || !_structs->info)
+            return TFailure("PNG reader could not be set up (no memory)");
+
+        if (!Run(*_structs, _context, ReadHeaderStep, &_header))
+            return LibpngRefusal(_context);
+        // Refuse a tiny file that promises a huge image before libpng sets up
+        // anything of that size.
+        if (!PlausibleForStream(_header, stream))
+            return ImplausibleForStream(_header, *stream);
+
+        TDeliveredLayout layout{};
+        if (!Run(*_structs, _context, SetTransformsStep, &layout))
+            return LibpngRefusal(_context);
+        const int format = FormatFor(layout);
+        const int width = static_cast<int>(_header.width);
+        const int height = static_cast<int>(_header.height);
+        if (format == FMT_NONE || int64_t(layout.rowBytes) != int64_t(width) * BytesPerPixel(format))
+            return TFailure("PNG pixel layout is not supported");
+        // Refuse what no pixmap can hold before asking for it.
+        const int64_t pitch = CountRowBytes(width, int64_t(8) * BytesPerPixel(format), PIXMAP_ROW_ALIGN);
+        if (CountBlockBytes(pitch, height, PixmapLimitFor(*stream)) < 0)
+            return TFailure("PNG image of " + SizeText(_header) + " pixels is too large");
+        return TPixmapShape{width, height, format};
+    }
+
+    TStatus ReadPixels(const PStream &, TPixmap &pixmap) override
+    {
+        // libpng writes the rows straight into the pixmap: the layouts match.
+        std::vector<png_bytep> rows(static_cast<size_t>(pixmap.height));
+        for (int y = 0; y < pixmap.height; ++y)
+            rows[y] = pixmap.PixelPtr(0, y);
+        if (!Run(*_structs, _context, ReadImageStep, rows.data()))
+            return LibpngRefusal(_context);
+        return TStatus();
+    }
+
+  private:
+    TResult<TStoredHeader> ReadIhdr(const PStream &stream)
+    {
+        stream->ReadBytes(_ihdr, kIhdrChunkBytes);
+        return ParseIhdr(_ihdr);
+    }
+
+    // libpng is given the IHDR bytes again from here.
+    png_byte _ihdr[kIhdrChunkBytes] = {};
+    TStoredHeader _header{};
+    // Declared before the structs, which point at it until they are gone.
+    TPNGContext _context;
+    std::optional<TPNGReadStructs> _structs;
+    std::optional<TPNGStreamLoan> _loan;
+};
 
 } // namespace
+
+std::unique_ptr<TImageReader> TPixmapLoaderPNG::NewReader() const { return std::make_unique<TPngReader>(); }
 
 PPixmap LoadPixmapPNG(const TSource &source)
 {
     PStream stream = ReadStream(source);
     if (!stream)
         return nullptr;
-    TPNGStreamSlot slot(stream);
-
-    if (!ReadSignature(*stream))
-        return nullptr;
-    try {
-        return Decode(stream);
-    } catch (const TStreamReadException &) {
-        RecordLoadRefusal("PNG data ends early");
-        throw;
-    }
-}
-
-PPixmap TPixmapLoaderPNG::LoadPixmap(const PStream &stream)
-{
-    return LoadPixmapPNG(stream);
-}
-
-int TPixmapLoaderPNG::ProbeSize(const PStream &stream, int *width, int *height)
-{
-    if (!ReadSignature(*stream))
-        return 0;
-    png_byte ihdr[kIhdrChunkBytes];
-    stream->ReadBytes(ihdr, kIhdrChunkBytes);
-    TStoredHeader header{};
-    if (!ParseIhdr(ihdr, header).empty() || !PlausibleForStream(header, stream))
-        return 0;
-    *width = static_cast<int>(header.width);
-    *height = static_cast<int>(header.height);
-    return 1;
+    TStreamCloser closer(stream);
+    return TPixmapLoaderPNG().LoadPixmap(stream);
 }
 
 void InitPNGCodec()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codecs/PixmapLoader.h"
+#include "codecs/ImageReader.h"
 
 // Decodes one PNG from a path or an open stream; null when the source cannot
 // be opened, is not a PNG, or libpng refuses it. A stream exception raised
@@ -8,10 +8,9 @@
 // decoded; every other chunk is skipped, never inflated or kept.
 PPixmap LoadPixmapPNG(const TSource &source);
 
-class TPixmapLoaderPNG : public TPixmapLoader {
-public:
-    PPixmap LoadPixmap(const PStream &stream) override;
-    int ProbeSize(const PStream &stream, int *width, int *height) override;
+class TPixmapLoaderPNG : public TImageLoader {
+  protected:
+    std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // Registers the one PNG loader; later calls do nothing.

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "codecs/PngGlue.h"
+#include "codecs/ReaderLimits.h"
 #include "runtime/Path.h"
 #include "runtime/Progress.h"
 #include "stream/ReplacementStream.h"
 
 namespace {
-
-constexpr png_uint_32 kMaxSide = 1000000;
 
 TString lastSaveFailure;
 
@@ -63,7 +62,7 @@ void SetHeaderStep(png_structp png, png_infop info, void *arg)
     png_set_write_fn(png, nullptr, StreamWritePNG, StreamFlushPNG);
     rowsToWrite = header->height;
     png_set_write_status_fn(png, RowWritten);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
     png_set_compression_level(png, header->level);
     png_set_IHDR(png, info, header->width, header->height, 8, header->colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

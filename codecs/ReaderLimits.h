@@ -28,6 +28,11 @@ constexpr int PIXMAP_ROW_ALIGN = 4;
 constexpr int TGA_MIN_SIDE = 1;
 constexpr int TGA_MAX_SIDE = 4096;
 
+// PNG sides stop at libpng's own default limit, stated here so that no build
+// setting can lift it. The writer keeps to it too: every strip it writes can
+// be read back.
+constexpr int PNG_MAX_SIDE = 1000000;
+
 inline int64_t MultiplyCount(int64_t a, int64_t b, int64_t limit = MAX_BYTE_COUNT)
 {
     if (a < 0 || b < 0 || a > limit || b > limit)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/ImageReader.h"
 #include "codecs/ReaderLimits.h"
 #include "codecs/ReaderRows.h"
 
@@ -21,7 +22,7 @@ constexpr int TOP_FIRST_BIT = 0x20;
 constexpr int RUN_PACKET_BIT = 0x80;
 constexpr int MAX_PACKET_PIXELS = 128;
 
-void ReadHeader(TStream &stream, tgahdr &h)
+void ReadFileHeader(TStream &stream, tgahdr &h)
 {
     uint8_t head[8];
     stream.ReadBytes(head, sizeof head);
@@ -62,28 +63,28 @@ bool LooksLikeTga(const tgahdr &h)
     return (h.attbits & 0xC0) == 0; // the two top bits were never given a meaning beyond 0
 }
 
-// Why the header is refused, or empty when it is decodable.
-std::string CheckHeader(const tgahdr &h)
+// Whether the header is one this reader decodes.
+TStatus CheckHeader(const tgahdr &h)
 {
     if (IsColourMapped(h.imgtype))
-        return "TGA colour-mapped images are not supported";
+        return TFailure("TGA colour-mapped images are not supported");
     if (h.colourmaptype != 0)
-        return "TGA images that carry a colour map are not supported";
+        return TFailure("TGA images that carry a colour map are not supported");
     if (IsGrey(h.imgtype))
-        return "TGA grey-scale images are not supported";
+        return TFailure("TGA grey-scale images are not supported");
     if (h.imgtype != TYPE_TRUE_COLOUR && h.imgtype != TYPE_TRUE_COLOUR_RLE)
-        return "TGA image type " + std::to_string(h.imgtype) + " is not supported";
+        return TFailure("TGA image type " + std::to_string(h.imgtype) + " is not supported");
     if (!IsEntrySize(h.psize))
-        return "TGA with " + std::to_string(h.psize) + " bits per pixel is not supported";
+        return TFailure("TGA with " + std::to_string(h.psize) + " bits per pixel is not supported");
     const std::pair<const char *, int> sides[] = {{"width", h.width}, {"height", h.height}};
     for (const auto &[name, side] : sides) {
         const std::string text = std::string("TGA ") + name + " " + std::to_string(side);
         if (side < TGA_MIN_SIDE)
-            return text + " is not valid";
+            return TFailure(text + " is not valid");
         if (side > TGA_MAX_SIDE)
-            return text + " is beyond " + std::to_string(TGA_MAX_SIDE);
+            return TFailure(text + " is beyond " + std::to_string(TGA_MAX_SIDE));
     }
-    return {};
+    return TStatus();
 }
 
 struct TgaLayout {
@@ -92,8 +93,9 @@ struct TgaLayout {
     int64_t leastDataBytes = 0; // what the file must still hold after the header
 };
 
-bool ComputeLayout(const tgahdr &h, TgaLayout &l)
+TResult<TgaLayout> ComputeLayout(const tgahdr &h)
 {
+    TgaLayout l;
     l.pixelBytes = (h.psize + 7) / 8;
     l.format = (h.psize == 16 || h.psize == 32) ? FMT_RGBA8888 : FMT_RGB888;
     const int64_t pixels = MultiplyCount(h.width, h.height);
@@ -108,7 +110,9 @@ bool ComputeLayout(const tgahdr &h, TgaLayout &l)
     l.leastDataBytes = AddCount(h.idlen, data);
     const int64_t pixmapBytes =
         MultiplyCount(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), h.height);
-    return l.leastDataBytes >= 0 && pixmapBytes >= 0;
+    if (l.leastDataBytes < 0 || pixmapBytes < 0)
+        return TFailure("TGA image is too large");
+    return l;
 }
 
 // Decodes count stored pixels into the blue-green-red-alpha row, the first at
@@ -188,96 +192,74 @@ private:
     uint8_t _runPixel[4] = {}; // decoded, blue-green-red-alpha
 };
 
-// Reads and checks the header; false, with the reason recorded once the
-// data looks like a TGA file, when it is refused. Sets recognised when the
-// file is taken for a TGA file.
-bool ReadLayout(TStream &stream, tgahdr &h, TgaLayout &l, bool &recognised)
-{
-    ReadHeader(stream, h);
-    const std::string refusal = CheckHeader(h);
-    recognised = refusal.empty() || LooksLikeTga(h);
-    if (!refusal.empty()) {
-        if (recognised)
-            RecordLoadRefusal(refusal);
-        return false;
+class TTgaReader : public TImageReader {
+  public:
+    const char *FormatName() const override { return "TGA"; }
+
+    // With no signature to go by, the whole header has to tell.
+    bool Recognise(const PStream &stream) override
+    {
+        ReadFileHeader(*stream, _header);
+        return CheckHeader(_header) || LooksLikeTga(_header);
     }
-    if (!ComputeLayout(h, l)) {
-        RecordLoadRefusal("TGA image is too large");
-        return false;
-    }
-    if (!StreamCanHold(stream, l.leastDataBytes)) {
-        const bool rle = h.imgtype == TYPE_TRUE_COLOUR_RLE;
-        RecordLoadRefusal(ShortfallText("TGA", rle ? "run-length data" : "image data", l.leastDataBytes,
-                                        StreamBytesLeft(stream), rle));
-        return false;
-    }
-    return true;
-}
 
-PPixmap Decode(TStream &stream, bool &recognised)
-{
-    tgahdr header{};
-    TgaLayout layout;
-    if (!ReadLayout(stream, header, layout, recognised))
-        return nullptr;
-
-    const int width = header.width;
-    const int height = header.height;
-    // Memory that runs out ends the run (with the bytes named): no refusal of the file.
-    PPixmap pixmap = TPixmap::Create(width, height, layout.format, PIXMAP_ROW_ALIGN);
-    stream.SkipBytes(header.idlen);
-
-    const bool topFirst = (header.attbits & TOP_FIRST_BIT) != 0;
-    const bool rightToLeft = (header.attbits & RIGHT_TO_LEFT_BIT) != 0;
-    const int startX = rightToLeft ? width - 1 : 0;
-    const int step = rightToLeft ? -1 : 1;
-
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * layout.pixelBytes);
-    TRleDecoder rle(stream, header.psize, layout.pixelBytes);
-    bool anyAlpha = false;
-    for (int i = 0; i < height; ++i) {
-        if (header.imgtype == TYPE_TRUE_COLOUR) {
-            stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size()));
-            DecodePixels(bytes.data(), header.psize, width, row.data(), startX, step);
-        } else {
-            rle.DecodeRow(row.data(), width, startX, step, bytes.data());
+    TResult<TPixmapShape> ReadHeader(const PStream &stream) override
+    {
+        if (const TStatus checked = CheckHeader(_header); !checked)
+            return checked.Failure();
+        TResult<TgaLayout> layout = ComputeLayout(_header);
+        if (!layout)
+            return layout.Failure();
+        if (!StreamCanHold(*stream, layout->leastDataBytes)) {
+            const bool rle = _header.imgtype == TYPE_TRUE_COLOUR_RLE;
+            return TFailure(ShortfallText("TGA", rle ? "run-length data" : "image data",
+                                          layout->leastDataBytes, StreamBytesLeft(*stream), rle));
         }
-        const int y = topFirst ? i : height - 1 - i;
-        ConvertPixels(row.data(), FMT_BGRA8888, pixmap->PixelPtr(0, y), layout.format, width);
-        anyAlpha = anyAlpha || HasAlpha(row.data(), width);
+        _layout = *layout;
+        return TPixmapShape{_header.width, _header.height, _layout.format};
     }
-    // An alpha of 0 everywhere is a writer that never set it, not an invisible image.
-    if (layout.format == FMT_RGBA8888 && !anyAlpha)
-        MakeOpaque(*pixmap);
-    return pixmap;
-}
+
+    TStatus ReadPixels(const PStream &in, TPixmap &pixmap) override
+    {
+        TStream &stream = *in;
+        const int width = _header.width;
+        const int height = _header.height;
+        stream.SkipBytes(_header.idlen);
+
+        const bool topFirst = (_header.attbits & TOP_FIRST_BIT) != 0;
+        const bool rightToLeft = (_header.attbits & RIGHT_TO_LEFT_BIT) != 0;
+        const int startX = rightToLeft ? width - 1 : 0;
+        const int step = rightToLeft ? -1 : 1;
+
+        std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+        std::vector<uint8_t> bytes(static_cast<size_t>(width) * _layout.pixelBytes);
+        TRleDecoder rle(stream, _header.psize, _layout.pixelBytes);
+        bool anyAlpha = false;
+        for (int i = 0; i < height; ++i) {
+            if (_header.imgtype == TYPE_TRUE_COLOUR) {
+                stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size()));
+                DecodePixels(bytes.data(), _header.psize, width, row.data(), startX, step);
+            } else {
+                rle.DecodeRow(row.data(), width, startX, step, bytes.data());
+            }
+            const int y = topFirst ? i : height - 1 - i;
+            ConvertPixels(row.data(), FMT_BGRA8888, pixmap.PixelPtr(0, y), _layout.format, width);
+            anyAlpha = anyAlpha || HasAlpha(row.data(), width);
+        }
+        // An alpha of 0 everywhere is a writer that never set it, not an invisible image.
+        if (_layout.format == FMT_RGBA8888 && !anyAlpha)
+            MakeOpaque(pixmap);
+        return TStatus();
+    }
+
+  private:
+    tgahdr _header{};
+    TgaLayout _layout;
+};
 
 } // namespace
 
-PPixmap TPixmapLoaderTGA::LoadPixmap(const PStream &stream)
-{
-    bool recognised = false;
-    try {
-        return Decode(*stream, recognised);
-    } catch (const TStreamReadException &) {
-        if (recognised)
-            RecordLoadRefusal("TGA data ends early");
-        throw;
-    }
-}
-
-int TPixmapLoaderTGA::ProbeSize(const PStream &stream, int *width, int *height)
-{
-    tgahdr header{};
-    TgaLayout layout;
-    bool recognised = false;
-    if (!ReadLayout(*stream, header, layout, recognised))
-        return 0;
-    *width = header.width;
-    *height = header.height;
-    return 1;
-}
+std::unique_ptr<TImageReader> TPixmapLoaderTGA::NewReader() const { return std::make_unique<TTgaReader>(); }
 
 void InitTGACodec()
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codecs/PixmapLoader.h"
+#include "codecs/ImageReader.h"
 
 // The 18-byte TGA file header.
 struct tgahdr {
@@ -22,10 +22,9 @@ struct tgahdr {
     uint8_t attbits;
 };
 
-class TPixmapLoaderTGA : public TPixmapLoader {
-public:
-    PPixmap LoadPixmap(const PStream &stream) override;
-    int ProbeSize(const PStream &stream, int *width, int *height) override;
+class TPixmapLoaderTGA : public TImageLoader {
+  protected:
+    std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // Registers the one TGA loader; later calls do nothing.

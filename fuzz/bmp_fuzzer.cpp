@@ -1,6 +1,7 @@
 // Any bytes through the BMP reader, over a memory stream.
 #include "codecs/BmpReader.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/pixmap/PixmapBlockCount.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -14,6 +14,7 @@
 
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
+#include "codecs/ReaderLimits.h"
 #include "converter/Startup.h"
 #include "converter/Strip.h"
 #include "fuzz/FuzzSupport.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kFactors[] = {1, 2, 4, 8, 16, 32};
-constexpr int kMaxPNGSide = 1000000;
 
 // One file per process, rewritten for every input and removed at exit.
 class TScratchFile {
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto out = TMemoryStream::Create();
     if (!SavePixmapPNG(strip, TSource(out), 5)) {
         // Only a strip PNG cannot describe may fail.
-        FuzzCheck(strip->width == 0 || strip->height == 0 || strip->width > kMaxPNGSide);
+        FuzzCheck(strip->width == 0 || strip->height == 0 || strip->width > PNG_MAX_SIDE);
         return 0;
     }
     out->Seek(0);

@@ -1,6 +1,7 @@
 // Any bytes through the TGA reader, over a memory stream.
 #include "codecs/TgaReader.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/pixmap/PixmapBlockCount.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ constexpr size_t PIXEL_ALIGNMENT = 16;
 constexpr int64_t MAX_PITCH = std::numeric_limits<int32_t>::max();
 constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<ptrdiff_t>::max();
 
-long long blocksAllocated = 0;
+TPixmapBlockObserver blockObserver = nullptr;
 
 bool KnownFormat(int format) { return format >= 0 && format < FMT_COUNT; }
 
@@ -33,7 +33,8 @@ uint8_t *AllocateBlock(size_t bytes)
     void *block = AllocateAligned(bytes, PIXEL_ALIGNMENT);
     if (block != nullptr) {
         AdviseLargeBlock(block, bytes);
-        ++blocksAllocated;
+        if (blockObserver)
+            blockObserver(static_cast<int64_t>(bytes));
     }
     return static_cast<uint8_t *>(block);
 }
@@ -88,7 +89,12 @@ void TPixmap::FreeBlock::operator()(uint8_t *block) const noexcept { FreeAligned
 
 TPixmap::~TPixmap() = default;
 
-long long PixmapBlocksAllocated() { return blocksAllocated; }
+TPixmapBlockObserver SetPixmapBlockObserver(TPixmapBlockObserver observer)
+{
+    const TPixmapBlockObserver previous = blockObserver;
+    blockObserver = observer;
+    return previous;
+}
 
 PPixmap TPixmap::Create(int width, int height, int format, int align)
 {

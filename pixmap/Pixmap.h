@@ -49,9 +49,11 @@ private:
     std::unique_ptr<uint8_t, FreeBlock> _block;
 };
 
-// Pixel blocks Create has allocated so far in this process, so a test can
-// show that a refused image header made no pixmap.
-long long PixmapBlocksAllocated();
+// Told the bytes of every pixel block Create allocates. None is set in the
+// program; a test sets one to show that a refused image header made no
+// pixmap. Returns the observer it replaces.
+using TPixmapBlockObserver = void (*)(int64_t bytes);
+TPixmapBlockObserver SetPixmapBlockObserver(TPixmapBlockObserver observer);
 
 // Free forms that only forward.
 PPixmap CreatePixmap(int width, int height, int format, int align);

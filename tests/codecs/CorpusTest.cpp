@@ -11,6 +11,7 @@
 #include "codecs/BmpReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
+#include "pixmap/PixmapBlockCount.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
+#include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
 
 namespace {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "codecs/PngAllocationCount.h"
 #include "codecs/PngGlue.h"
 #include "codecs/PngReader.h"
 #include "codecs/PngTestSupport.h"
+#include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
 
 using namespace pngtest;

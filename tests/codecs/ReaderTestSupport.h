@@ -13,6 +13,7 @@
 
 #include "codecs/PixmapLoader.h"
 #include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
 #include "stream/Stream.h"
 

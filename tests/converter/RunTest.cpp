@@ -7,11 +7,11 @@
 
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
-#include "codecs/PngGlue.h"
+#include "codecs/PngAllocationCount.h"
 #include "codecs/PngTestSupport.h"
 #include "converter/Run.h"
 #include "converter/Startup.h"
-#include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlockCount.h"
 
 namespace {
 

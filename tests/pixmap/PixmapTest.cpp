@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlockCount.h"
 
 namespace {
 
@@ -151,12 +152,22 @@ TEST(PixmapTest, MemoryThatCannotBeHadIsNamedWithItsSize)
     }
 }
 
-TEST(PixmapTest, CreateCountsAllocatedBlocks)
+// The observer is how tests count allocations: told each block Create takes,
+// with its bytes, and nothing for pixmaps over memory they do not own.
+TEST(PixmapTest, CreateTellsTheBlockObserverOfEachBlock)
 {
-    const long long before = PixmapBlocksAllocated();
-    const PPixmap p = TPixmap::Create(2, 2, FMT_RGBA8888, 4);
+    static std::vector<int64_t> told;
+    told.clear();
+    const TPixmapBlockObserver previous =
+        SetPixmapBlockObserver([](int64_t bytes) { told.push_back(bytes); });
+    const PPixmap p = TPixmap::Create(3, 2, FMT_RGBA8888, 8);
     const PPixmap w = p->Window(0, 0, 1, 1);
-    EXPECT_EQ(PixmapBlocksAllocated(), before + 1);
+    uint8_t memory[16] = {};
+    const PPixmap s = TPixmap::CreateStatic(memory, 4, 4, 4, FMT_A8);
+    const PPixmap c = w->Copy();
+    SetPixmapBlockObserver(previous);
+    const PPixmap unseen = TPixmap::Create(1, 1, FMT_A8, 1);
+    EXPECT_EQ(told, (std::vector<int64_t>{2 * 16, 1 * 4}));
 }
 
 TEST(PixmapTest, RecycledMemoryComesBackZeroed)
