@@ -3,15 +3,13 @@
 #include "codecs/BmpReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
+#include "runtime/Path.h"
 #include "runtime/Platform.h"
 
 TString EnterProgramFolder()
 {
     const TString startFolder = WorkingDirectory();
-    TString path = ProgramFilePath();
-    for (char16_t &c : path)
-        if (c == u'\\')
-            c = u'/';
+    const TString path = WithSlashes(ProgramFilePath());
     size_t slash = path.rfind(u'/');
     TString folder;
     // With no "/" after the first character the folder stays empty and the
