@@ -174,7 +174,7 @@ TEST(SameFile, OneFileWhateverTheNameThatLeadsToIt)
     EXPECT_EQ(SameFile(name, name + TString(1, u'\0')), 0);
 }
 
-TEST(SameFile, LinksLeadToTheFileTheyName)
+TEST(SameFile, AHardLinkIsTheSameFile)
 {
     TempDir dir;
     const fs::path sky = dir.Path() / "sky.bmp";
@@ -184,10 +184,19 @@ TEST(SameFile, LinksLeadToTheFileTheyName)
     if (error)
         GTEST_SKIP() << "no hard links here: " << error.message();
     EXPECT_EQ(SameFile(Name(sky), Name(dir.Path() / "hard.bmp")), 1);
+}
+
+TEST(SameFile, ASymbolicLinkLeadsToTheFileItNames)
+{
+    TempDir dir;
+    const fs::path sky = dir.Path() / "sky.bmp";
+    WriteFileBytes(sky, {1});
+    std::error_code error;
     fs::create_symlink(sky, dir.Path() / "soft.bmp", error);
     if (error)
         GTEST_SKIP() << "no symbolic links here: " << error.message();
     EXPECT_EQ(SameFile(Name(dir.Path() / "soft.bmp"), Name(sky)), 1);
+    EXPECT_EQ(SameFile(Name(sky), Name(dir.Path() / "soft.bmp")), 1);
 }
 
 } // namespace
