@@ -7,11 +7,11 @@
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
 #include "codecs/PngGlue.h"
-#include "codecs/PngTestSupport.h"
 #include "codecs/PngWriter.h"
 #include "converter/CommandLine.h"
 #include "pixmap/Pixmap.h"
 #include "stream/StreamExceptions.h"
+#include "tools/ImageFiles.h"
 
 namespace {
 
@@ -130,16 +130,17 @@ TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
 {
     StartConverterUnits();
     TempDir dir;
-    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
-    tga.resize(tga.size() + 16 * 16 * 3, 0x80);
+    imagefiles::TgaFile tga;
+    tga.width = tga.height = 16;
+    tga.data.assign(16 * 16 * 3, 0x80);
     const struct {
         const char *name;
         std::vector<uint8_t> file;
     } cases[] = {
         // 65 KB that would decode to 536 MB.
-        {"wide.png", pngtest::BlackOneBitPng(1000000, 536)},
+        {"wide.png", imagefiles::BlackOneBitPng(1000000, 536)},
         {"square.bmp", Bmp24(16, 16, [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 9; })},
-        {"square.tga", tga},
+        {"square.tga", tga.Build()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
