@@ -12,8 +12,13 @@
 #include "codecs/PngTestSupport.h"
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
+#include "tools/ImageFiles.h"
 
 using namespace pngtest;
+using imagefiles::kPngSignature;
+using imagefiles::PngChunk;
+using imagefiles::PngFile;
+using imagefiles::PngFromChunks;
 
 namespace {
 
@@ -33,13 +38,28 @@ std::string Refusal(const Bytes &png)
 
 bool StartsWith(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The IHDR of Ihdr() with one of its last three bytes set: 0 compression,
-// 1 filter, 2 interlace.
-Bytes IhdrWithMethod(int which, uint8_t value)
+// A PNG of the rows, each behind filter byte 0, with the extra chunks between IHDR and IDAT.
+PngFile Fields(uint32_t width, uint32_t height, int depth, int colourType, std::vector<Bytes> rows = {},
+               std::vector<PngChunk> extra = {})
 {
-    Bytes data = Ihdr(1, 1, 8, 0);
-    data[10 + which] = value;
-    return data;
+    PngFile f;
+    f.width = width;
+    f.height = height;
+    f.bitDepth = uint8_t(depth);
+    f.colourType = uint8_t(colourType);
+    f.rows = std::move(rows);
+    f.beforeData = std::move(extra);
+    return f;
+}
+
+// The file with bits flipped in the CRC of its chunk of that type.
+Bytes WithDamagedCrc(const PngFile &f, const std::string &type, uint32_t flip)
+{
+    std::vector<PngChunk> chunks = f.Chunks();
+    for (PngChunk &chunk : chunks)
+        if (chunk.type == type)
+            chunk.crcFlip = flip;
+    return PngFromChunks(chunks);
 }
 
 // A memory stream that cannot tell its position or size.
@@ -80,22 +100,22 @@ private:
     Fail _fail;
 };
 
-const std::vector<Chunk> kPalette4 = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}}};
+const std::vector<PngChunk> kPalette4 = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}}};
 
 struct DecodeCase {
     const char *name;
     uint32_t width, height;
     int depth, colorType;
     std::vector<Bytes> rows; // as stored, packed
-    std::vector<Chunk> extra;
+    std::vector<PngChunk> extra;
     int format;
     Bytes pixels; // expected, rows tight
 };
 
 std::vector<DecodeCase> DecodeCases()
 {
-    auto withPalette = [](std::vector<Chunk> more) {
-        std::vector<Chunk> chunks = kPalette4;
+    auto withPalette = [](std::vector<PngChunk> more) {
+        std::vector<PngChunk> chunks = kPalette4;
         chunks.insert(chunks.end(), more.begin(), more.end());
         return chunks;
     };
@@ -143,7 +163,7 @@ class PngDecode : public testing::TestWithParam<DecodeCase> {};
 TEST_P(PngDecode, TheProbeTellsTheSizeFromTheFirstChunk)
 {
     const DecodeCase &c = GetParam();
-    const Bytes png = BuildPng(Ihdr(c.width, c.height, c.depth, c.colorType), Scanlines(c.rows), c.extra);
+    const Bytes png = Fields(c.width, c.height, c.depth, c.colorType, c.rows, c.extra).Build();
     auto stream = TMemoryStream::Create(png);
     int width = -1, height = -1;
     EXPECT_EQ(TPixmapLoaderPNG().ProbeSize(stream, &width, &height), 1);
@@ -155,7 +175,7 @@ TEST_P(PngDecode, TheProbeTellsTheSizeFromTheFirstChunk)
 TEST_P(PngDecode, GivesTheExpandedEightBitPixels)
 {
     const DecodeCase &c = GetParam();
-    const Bytes png = BuildPng(Ihdr(c.width, c.height, c.depth, c.colorType), Scanlines(c.rows), c.extra);
+    const Bytes png = Fields(c.width, c.height, c.depth, c.colorType, c.rows, c.extra).Build();
     PPixmap p = LoadBytes(png);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->format, c.format);
@@ -171,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, PngDecode, testing::ValuesIn(DecodeCases()),
 
 TEST(PngReader, ThreeWideRgbRowsAreAlignedToFourBytes)
 {
-    const Bytes png = BuildPng(Ihdr(3, 2, 8, 2), Scanlines({Bytes(9, 1), Bytes(9, 2)}));
+    const Bytes png = Fields(3, 2, 8, 2, {Bytes(9, 1), Bytes(9, 2)}).Build();
     PPixmap p = LoadBytes(png);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->format, FMT_RGB888);
@@ -208,9 +228,10 @@ TEST(PngReader, InterlacedGivesTheSamePixelsAsProgressive)
         for (int y = 0; y < height; ++y)
             rows.emplace_back(stored.begin() + y * width * layout.stored,
                               stored.begin() + (y + 1) * width * layout.stored);
-        const PPixmap plain = LoadBytes(BuildPng(Ihdr(width, height, 8, layout.colorType), Scanlines(rows)));
-        const PPixmap adam7 = LoadBytes(BuildPng(Ihdr(width, height, 8, layout.colorType, 1),
-                                                 Adam7Scanlines(stored, width, height, layout.stored)));
+        PngFile interlaced = Fields(width, height, 8, layout.colorType, rows);
+        interlaced.interlaceMethod = 1;
+        const PPixmap plain = LoadBytes(Fields(width, height, 8, layout.colorType, rows).Build());
+        const PPixmap adam7 = LoadBytes(interlaced.Build());
         ASSERT_TRUE(plain);
         ASSERT_TRUE(adam7);
         EXPECT_EQ(adam7->format, layout.format);
@@ -221,22 +242,21 @@ TEST(PngReader, InterlacedGivesTheSamePixelsAsProgressive)
 
 TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
 {
-    const Bytes good = BuildPng(Ihdr(2, 2, 8, 0), Scanlines({{1, 2}, {3, 4}}));
-    Bytes badCrc = good;
-    badCrc[8 + 8 + 13] ^= 0x01; // first byte of the IHDR CRC
-    Bytes badIdatCrc = good;
-    badIdatCrc[good.size() - 12 - 1] ^= 0x01; // last byte of the IDAT CRC
-    Bytes corruptZlib = kSignature;
-    AddChunk(corruptZlib, "IHDR", Ihdr(2, 2, 8, 0));
-    AddChunk(corruptZlib, "IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    AddChunk(corruptZlib, "IEND", {});
-    Bytes noIdat = kSignature;
-    AddChunk(noIdat, "IHDR", Ihdr(2, 2, 8, 0));
-    AddChunk(noIdat, "IEND", {});
-    Bytes idatBeforeIhdr = kSignature;
-    AddChunk(idatBeforeIhdr, "IDAT", Deflate(Scanlines({{1, 2}, {3, 4}})));
-    AddChunk(idatBeforeIhdr, "IHDR", Ihdr(2, 2, 8, 0));
-    AddChunk(idatBeforeIhdr, "IEND", {});
+    const PngFile good = Fields(2, 2, 8, 0, {{1, 2}, {3, 4}});
+    const Bytes badCrc = WithDamagedCrc(good, "IHDR", 0x01000000);     // its first byte
+    const Bytes badIdatCrc = WithDamagedCrc(good, "IDAT", 0x00000001); // its last byte
+    PngFile corruptZlib = good;
+    corruptZlib.data = Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<PngChunk> chunks = good.Chunks(); // IHDR, IDAT, IEND
+    const Bytes noIdat = PngFromChunks({chunks[0], chunks[2]});
+    const Bytes idatBeforeIhdr = PngFromChunks({chunks[1], chunks[0], chunks[2]});
+    auto methods = [](uint8_t compression, uint8_t filter, uint8_t interlace) {
+        PngFile f = Fields(1, 1, 8, 0, {{0}});
+        f.compressionMethod = compression;
+        f.filterMethod = filter;
+        f.interlaceMethod = interlace;
+        return f.Build();
+    };
     const std::string notValid = "PNG data is not valid (";
     const struct {
         const char *name;
@@ -244,32 +264,28 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
         std::string reason; // a prefix where libpng's own words follow
     } cases[] = {
         {"IHDR CRC damaged", badCrc, "PNG IHDR chunk is damaged (CRC mismatch)"},
-        {"width 0", BuildPng(Ihdr(0, 1, 8, 0), Scanlines({{}})), "PNG width 0 is not valid"},
-        {"height 0", BuildPng(Ihdr(1, 0, 8, 0), {}), "PNG height 0 is not valid"},
-        {"width 1000001", BuildPng(Ihdr(1000001, 1, 8, 0), Scanlines({Bytes(1000001, 0)})),
+        {"width 0", Fields(0, 1, 8, 0, {{}}).Build(), "PNG width 0 is not valid"},
+        {"height 0", Fields(1, 0, 8, 0).Build(), "PNG height 0 is not valid"},
+        {"width 1000001", Fields(1000001, 1, 8, 0, {Bytes(1000001, 0)}).Build(),
          "PNG width 1000001 is beyond 1000000"},
-        {"height 1000001", BuildPng(Ihdr(1, 1000001, 8, 0), Bytes(2000002, 0)),
+        {"height 1000001", Fields(1, 1000001, 8, 0, std::vector<Bytes>(1000001, Bytes{0})).Build(),
          "PNG height 1000001 is beyond 1000000"},
-        {"colour type 5", BuildPng(Ihdr(1, 1, 8, 5), Scanlines({{0, 0}})), "PNG colour type 5 is not valid"},
-        {"RGB of depth 4", BuildPng(Ihdr(1, 1, 4, 2), Scanlines({{0, 0}})),
+        {"colour type 5", Fields(1, 1, 8, 5, {{0, 0}}).Build(), "PNG colour type 5 is not valid"},
+        {"RGB of depth 4", Fields(1, 1, 4, 2, {{0, 0}}).Build(),
          "PNG bit depth 4 with colour type 2 is not valid"},
-        {"palette of depth 16", BuildPng(Ihdr(1, 1, 16, 3), Scanlines({{0, 0}})),
+        {"palette of depth 16", Fields(1, 1, 16, 3, {{0, 0}}).Build(),
          "PNG bit depth 16 with colour type 3 is not valid"},
-        {"compression method 1", BuildPng(IhdrWithMethod(0, 1), Scanlines({{0}})),
-         "PNG compression method 1 is not valid"},
-        {"filter method 64", BuildPng(IhdrWithMethod(1, 64), Scanlines({{0}})),
-         "PNG filter method 64 is not valid"},
-        {"interlace method 2", BuildPng(IhdrWithMethod(2, 2), Scanlines({{0}})),
-         "PNG interlace method 2 is not valid"},
+        {"compression method 1", methods(1, 0, 0), "PNG compression method 1 is not valid"},
+        {"filter method 64", methods(0, 64, 0), "PNG filter method 64 is not valid"},
+        {"interlace method 2", methods(0, 0, 2), "PNG interlace method 2 is not valid"},
         {"IDAT before IHDR", idatBeforeIhdr, "PNG does not start with its IHDR chunk"},
-        {"fewer rows than IHDR says", BuildPng(Ihdr(2, 3, 8, 0), Scanlines({{1, 2}, {3, 4}})),
+        {"fewer rows than IHDR says", Fields(2, 3, 8, 0, {{1, 2}, {3, 4}}).Build(),
          "PNG image data does not match its size"},
         {"no IDAT", noIdat, notValid},
-        {"palette without PLTE", BuildPng(Ihdr(1, 1, 8, 3), Scanlines({{0}})), notValid},
-        {"corrupt compressed data", corruptZlib, notValid},
+        {"palette without PLTE", Fields(1, 1, 8, 3, {{0}}).Build(), notValid},
+        {"corrupt compressed data", corruptZlib.Build(), notValid},
         {"IDAT CRC damaged", badIdatCrc, notValid},
-        {"unknown critical chunk", BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{0}}), {{"CRIT", {1, 2, 3}}}),
-         notValid},
+        {"unknown critical chunk", Fields(1, 1, 8, 0, {{0}}, {{"CRIT", {1, 2, 3}}}).Build(), notValid},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +305,7 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
 
 TEST(PngReader, CutOffFileRaisesTheStreamReadException)
 {
-    const Bytes good = BuildPng(Ihdr(4, 4, 8, 2), Scanlines(std::vector<Bytes>(4, Bytes(12, 9))));
+    const Bytes good = Fields(4, 4, 8, 2, std::vector<Bytes>(4, Bytes(12, 9))).Build();
     // The IDAT's data starts after signature, IHDR (25 bytes) and its own 8-byte head.
     const Bytes cut(good.begin(), good.begin() + 8 + 25 + 8 + 5);
     EXPECT_THROW(LoadBytes(cut), TStreamReadException);
@@ -298,7 +314,7 @@ TEST(PngReader, CutOffFileRaisesTheStreamReadException)
     const Bytes inIhdr(good.begin(), good.begin() + 8 + 20);
     EXPECT_THROW(LoadBytes(inIhdr), TStreamReadException);
     EXPECT_EQ(Refusal(inIhdr), "PNG data ends early") << "the signature alone tells a PNG";
-    const Bytes inSignature(kSignature.begin(), kSignature.begin() + 5);
+    const Bytes inSignature(kPngSignature.begin(), kPngSignature.begin() + 5);
     EXPECT_THROW(LoadBytes(inSignature), TStreamReadException);
     EXPECT_EQ(currentPNGStream, nullptr);
     EXPECT_EQ(Refusal(inSignature), "");
@@ -307,13 +323,11 @@ TEST(PngReader, CutOffFileRaisesTheStreamReadException)
 TEST(PngReader, FilesItOpenedAreClosedOnEveryPath)
 {
     TempDir dir;
-    const Bytes good = BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{5}}));
-    Bytes badCrc = good;
-    badCrc[8 + 8 + 13] ^= 0x01;
+    const Bytes good = Fields(1, 1, 8, 0, {{5}}).Build();
     WriteFileBytes(dir.File("good.png"), good);
-    WriteFileBytes(dir.File("bad.png"), badCrc);
+    WriteFileBytes(dir.File("bad.png"), WithDamagedCrc(Fields(1, 1, 8, 0, {{5}}), "IHDR", 0x01000000));
     WriteFileBytes(dir.File("cut.png"), Bytes(good.begin(), good.end() - 14));
-    WriteFileBytes(dir.File("five.png"), Bytes(kSignature.begin(), kSignature.begin() + 5));
+    WriteFileBytes(dir.File("five.png"), Bytes(kPngSignature.begin(), kPngSignature.begin() + 5));
     WriteFileBytes(dir.File("pic.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
 
     EXPECT_TRUE(LoadPixmapPNG(dir.File("good.png")));
@@ -337,7 +351,7 @@ TEST(PngReader, NonPngIsTurnedDownAfterEightBytes)
 
 TEST(PngReader, ExceptionsFromTheStreamReachTheCallerUnchanged)
 {
-    const Bytes good = BuildPng(Ihdr(4, 4, 8, 2), Scanlines(std::vector<Bytes>(4, Bytes(12, 9))));
+    const Bytes good = Fields(4, 4, 8, 2, std::vector<Bytes>(4, Bytes(12, 9))).Build();
     auto runtime = [] { throw TRuntimeException(std::string_view("disk gone")); };
     try {
         LoadPixmapPNG(TFailingStream<decltype(runtime)>::Create(good, 40, runtime));
@@ -356,19 +370,18 @@ TEST(PngReader, HugeDeclaredImagesAreRefusedBeforeAnyAllocation)
 {
     const long long blocks = PixmapBlocksAllocated();
     // 100000 x 100000 RGBA behind a few bytes of data.
-    EXPECT_FALSE(LoadBytes(BuildPng(Ihdr(100000, 100000, 8, 6), Scanlines({Bytes(16, 0)}))));
+    EXPECT_FALSE(LoadBytes(Fields(100000, 100000, 8, 6, {Bytes(16, 0)}).Build()));
     // 600 MB of grey would fit a pixmap; the file ends right after its small
     // IDAT, so reading the rows would have raised a stream exception.
-    Bytes tiny = kSignature;
-    AddChunk(tiny, "IHDR", Ihdr(30000, 20000, 8, 0));
-    AddChunk(tiny, "IDAT", Deflate(Bytes(30001, 0)));
+    const Bytes tiny =
+        PngFromChunks({Fields(30000, 20000, 8, 0).Header(), {"IDAT", imagefiles::Deflate(Bytes(30001, 0))}});
     EXPECT_FALSE(LoadBytes(tiny));
     EXPECT_TRUE(StartsWith(Refusal(tiny), "PNG image of 30000 x 20000 pixels cannot come from the "));
     int width = -1, height = -1;
     EXPECT_EQ(TPixmapLoaderPNG().ProbeSize(TMemoryStream::Create(tiny), &width, &height), 0);
     // A stream of unknown size is not judged by its length, but a decoded
     // image beyond a signed 32-bit byte count is still refused.
-    const Bytes big = BuildPng(Ihdr(1000000, 1000000, 8, 0), Scanlines({Bytes(1000000, 0)}));
+    const Bytes big = Fields(1000000, 1000000, 8, 0, {Bytes(1000000, 0)}).Build();
     EXPECT_FALSE(LoadPixmapPNG(TUnseekableStream::Create(big)));
     EXPECT_EQ(PixmapBlocksAllocated(), blocks);
     EXPECT_EQ(currentPNGStream, nullptr);
@@ -389,11 +402,10 @@ TEST(PngReader, ChunkLongerThanTheFileIsAShortReadWithoutItsBlock)
     const long long peak = PeakVirtualKb();
     for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "juNK"}) {
         SCOPED_TRACE(type);
-        Bytes png = kSignature;
-        AddChunk(png, "IHDR", Ihdr(1, 1, 8, 0));
-        PutU32(png, 0x3FFFFFFF); // a 1 GB chunk in a file of 50 bytes
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        PngChunk huge(type, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        huge.length = 0x3FFFFFFF; // a 1 GB chunk in a file of 51 bytes
+        Bytes png = PngFromChunks({Fields(1, 1, 8, 0).Header(), huge});
+        png.resize(png.size() - 4); // and no CRC: the file ends inside the data
         EXPECT_THROW(LoadBytes(png), TStreamReadException);
         EXPECT_EQ(currentPNGStream, nullptr);
     }
@@ -406,7 +418,7 @@ TEST(PngReader, LargeAncillaryChunkThatTheFileHoldsIsSkipped)
     Bytes text(40 << 20, 'x');
     text[0] = 'k';
     text[1] = 0;
-    const Bytes png = BuildPng(Ihdr(2, 1, 8, 0), Scanlines({{3, 4}}), {{"tEXt", text}});
+    const Bytes png = Fields(2, 1, 8, 0, {{3, 4}}, {{"tEXt", text}}).Build();
     PPixmap p = LoadBytes(png);
     ASSERT_TRUE(p);
     EXPECT_EQ(TightPixels(p), (Bytes{3, 4}));
@@ -428,22 +440,18 @@ std::vector<Bytes> CrossRows()
 }
 
 // The cross with `before` between IHDR and IDAT and `after` between IDAT and IEND.
-Bytes CrossWith(const std::vector<Chunk> &before, const std::vector<Chunk> &after)
+Bytes CrossWith(const std::vector<PngChunk> &before, const std::vector<PngChunk> &after)
 {
-    Bytes png = BuildPng(Ihdr(12, 16, 8, 2), Scanlines(CrossRows()), before);
-    const Bytes iend(png.end() - 12, png.end());
-    png.resize(png.size() - 12);
-    for (const Chunk &chunk : after)
-        AddChunk(png, chunk.type, chunk.data);
-    png.insert(png.end(), iend.begin(), iend.end());
-    return png;
+    PngFile f = Fields(12, 16, 8, 2, CrossRows(), before);
+    f.afterData = after;
+    return f.Build();
 }
 
 // zlib data of a few KB that inflates to 7.9 MB, just below what libpng
 // would let one chunk inflate to.
 const Bytes &Bomb()
 {
-    static const Bytes bomb = Deflate(Bytes(7900000, 0));
+    static const Bytes bomb = imagefiles::Deflate(Bytes(7900000, 0));
     return bomb;
 }
 
@@ -457,7 +465,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 struct SkippedChunkCase {
     const char *name;
-    std::vector<Chunk> chunks; // each put in the file `copies` times
+    std::vector<PngChunk> chunks; // each put in the file `copies` times
     int copies;
 };
 
@@ -481,9 +489,9 @@ void PrintTo(const SkippedChunkCase &c, std::ostream *os) { *os << c.name; }
 
 class PngSkippedChunks : public testing::TestWithParam<SkippedChunkCase> {
 protected:
-    std::vector<Chunk> Repeated() const
+    std::vector<PngChunk> Repeated() const
     {
-        std::vector<Chunk> chunks;
+        std::vector<PngChunk> chunks;
         for (int i = 0; i < GetParam().copies; ++i)
             chunks.insert(chunks.end(), GetParam().chunks.begin(), GetParam().chunks.end());
         return chunks;
@@ -524,9 +532,9 @@ TEST_P(PngSkippedChunks, AfterThePixelsCostNothing)
 
 TEST_P(PngSkippedChunks, ADamagedCrcDoesNotMatter)
 {
-    Bytes png = CrossWith(GetParam().chunks, {});
-    png[8 + 25 + 8 + GetParam().chunks[0].data.size()] ^= 0xFF; // first byte of the first chunk's CRC
-    ExpectBareCrossCost(png);
+    std::vector<PngChunk> chunks = GetParam().chunks;
+    chunks[0].crcFlip = 0xFF000000; // the first byte of the first chunk's CRC
+    ExpectBareCrossCost(CrossWith(chunks, {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -536,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
 {
     const int width = 4000, height = 1000;
-    const Bytes png = BuildPng(Ihdr(width, height, 8, 0), Scanlines(std::vector<Bytes>(height, Bytes(width, 0))));
+    const Bytes png = Fields(width, height, 8, 0, std::vector<Bytes>(height, Bytes(width, 0))).Build();
     ASSERT_LT(png.size(), 8000u); // far past 100:1
     PPixmap p = LoadBytes(png);
     ASSERT_TRUE(p);
@@ -546,7 +554,7 @@ TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
 
 TEST(PngReader, StreamOfUnknownSizeStillLoads)
 {
-    const Bytes png = BuildPng(Ihdr(2, 1, 8, 4), Scanlines({{200, 50, 9, 8}}));
+    const Bytes png = Fields(2, 1, 8, 4, {{200, 50, 9, 8}}).Build();
     PPixmap p = LoadPixmapPNG(TUnseekableStream::Create(png));
     ASSERT_TRUE(p);
     EXPECT_EQ(TightPixels(p), (Bytes{200, 200, 200, 50, 9, 9, 9, 8}));
@@ -575,7 +583,7 @@ TEST(PngReader, ThroughTheChainRefusalsLeaveTheStreamToTheNextReader)
     RegisterPixmapLoader(probe);
     RegisterPixmapLoader(std::make_shared<TPixmapLoaderPNG>());
 
-    const Bytes good = BuildPng(Ihdr(1, 1, 8, 0), Scanlines({{5}}));
+    const Bytes good = Fields(1, 1, 8, 0, {{5}}).Build();
     const Bytes cut(good.begin(), good.end() - 20);
     const Bytes prefix = {1, 2, 3};
     Bytes withPrefix = prefix;
@@ -586,7 +594,7 @@ TEST(PngReader, ThroughTheChainRefusalsLeaveTheStreamToTheNextReader)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->format, FMT_A8); // the probe's
     EXPECT_EQ(probe->pos, 3);
-    EXPECT_EQ(probe->first, kSignature);
+    EXPECT_EQ(probe->first, kPngSignature);
     // The caller's stream is still open and usable.
     EXPECT_EQ(stream->Seek(0), 0);
     EXPECT_EQ(stream->ReadByte(), 1);

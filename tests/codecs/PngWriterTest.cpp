@@ -241,7 +241,7 @@ TEST(PngWriter, FileHoldsOnlyIhdrIdatAndIend)
     const Bytes pixels = Pattern(size_t(width) * height * 4);
     const Bytes png = SaveToMemory(MakePixmap(width, height, FMT_RGBA8888, pixels), 1);
     ASSERT_GE(png.size(), 8u);
-    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), kSignature);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), imagefiles::kPngSignature);
     bool crcOk = false;
     const std::vector<std::string> types = ChunkTypes(png, &crcOk);
     EXPECT_TRUE(crcOk);
@@ -250,8 +250,12 @@ TEST(PngWriter, FileHoldsOnlyIhdrIdatAndIend)
     EXPECT_EQ(types.back(), "IEND");
     for (size_t i = 1; i + 1 < types.size(); ++i)
         EXPECT_EQ(types[i], "IDAT") << "chunk " << i;
+    imagefiles::PngFile expected;
+    expected.width = width;
+    expected.height = height;
+    expected.colourType = 6;
     const Bytes ihdr(png.begin() + 16, png.begin() + 29);
-    EXPECT_EQ(ihdr, Ihdr(width, height, 8, 6));
+    EXPECT_EQ(ihdr, expected.Header().data);
     EXPECT_EQ(Decode(png).pixels, pixels);
 }
 

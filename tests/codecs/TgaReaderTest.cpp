@@ -7,38 +7,30 @@
 #include "codecs/TgaReader.h"
 #include "ReaderTestSupport.h"
 #include "stream/MemoryStream.h"
+#include "tools/ImageFiles.h"
 
 namespace {
 
-// The fields of the 18-byte header that the reader looks at.
-struct TgaFields {
-    uint8_t idlen = 0;
-    uint8_t colourmaptype = 0;
-    uint8_t imgtype = 2;
-    uint8_t cosize = 0x55; // junk: never looked at unless there is a colour map
-    uint16_t width = 2;
-    uint16_t height = 2;
-    uint8_t psize = 24;
-    uint8_t attbits = 0;
-};
+using imagefiles::TgaFile;
+using imagefiles::TgaOrigin;
 
-Bytes Header(const TgaFields &f)
+// The header alone (the image data follows in each case). The colour-map
+// fields hold junk: never looked at unless there is a colour map.
+TgaFile Fields(int width, int height, int psize, int imgtype = 2, TgaOrigin origin = TgaOrigin::BottomLeft,
+               int alphaBits = 0)
 {
-    return {f.idlen, f.colourmaptype, f.imgtype,
-            0x11, 0x22, 0x33, 0x44, f.cosize, // colour-map fields
-            0x07, 0x00, 0x09, 0x00,       // x and y origin
-            uint8_t(f.width), uint8_t(f.width >> 8), uint8_t(f.height), uint8_t(f.height >> 8),
-            f.psize, f.attbits};
-}
-
-TgaFields Fields(int width, int height, int psize, int imgtype = 2, int attbits = 0)
-{
-    TgaFields f;
+    TgaFile f;
+    f.imageType = static_cast<uint8_t>(imgtype);
+    f.colourMapFirst = 0x2211;
+    f.colourMapLength = 0x4433;
+    f.colourMapEntryBits = 0x55;
+    f.xOrigin = 7;
+    f.yOrigin = 9;
     f.width = static_cast<uint16_t>(width);
     f.height = static_cast<uint16_t>(height);
-    f.psize = static_cast<uint8_t>(psize);
-    f.imgtype = static_cast<uint8_t>(imgtype);
-    f.attbits = static_cast<uint8_t>(attbits);
+    f.pixelBits = static_cast<uint8_t>(psize);
+    f.origin = origin;
+    f.alphaBits = static_cast<uint8_t>(alphaBits);
     return f;
 }
 
@@ -62,69 +54,70 @@ std::vector<DecodeCase> DecodeCases()
 {
     return {
         {"Rgb15DropsBitFifteenAndShiftsChannels",
-         Cat({Header(Fields(3, 1, 15)), Px16(0x7FFF), Px16(0x8000), Px16(0x7C00 | 0x0020 | 0x0003)}),
+         Cat({Fields(3, 1, 15).Build(), Px16(0x7FFF), Px16(0x8000), Px16(0x7C00 | 0x0020 | 0x0003)}),
          3, 1, FMT_RGB888, {{248, 248, 248, 0, 0, 0, 248, 8, 24}}},
         {"Rgb16BitFifteenSetGivesAlphaZero",
-         Cat({Header(Fields(4, 1, 16)), Px16(0x7FFF), Px16(0x8000), Px16(0x0000), Px16(0xFFFF)}),
+         Cat({Fields(4, 1, 16).Build(), Px16(0x7FFF), Px16(0x8000), Px16(0x0000), Px16(0xFFFF)}),
          4, 1, FMT_RGBA8888, {{248, 248, 248, 255, 0, 0, 0, 0, 0, 0, 0, 255, 248, 248, 248, 0}}},
         {"Rgb16AlphaZeroEverywhereIsOpaque",
-         Cat({Header(Fields(2, 1, 16)), Px16(0x8000), Px16(0xFFFF)}),
+         Cat({Fields(2, 1, 16).Build(), Px16(0x8000), Px16(0xFFFF)}),
          2, 1, FMT_RGBA8888, {{0, 0, 0, 255, 248, 248, 248, 255}}},
         {"Rgb24BottomRowFirst",
-         Cat({Header(Fields(2, 2, 24)), A, B, C, D}),
+         Cat({Fields(2, 2, 24).Build(), A, B, C, D}),
          2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
         {"Rgb24OriginTopLeft",
-         Cat({Header(Fields(2, 2, 24, 2, 0x20)), A, B, C, D}),
+         Cat({Fields(2, 2, 24, 2, TgaOrigin::TopLeft).Build(), A, B, C, D}),
          2, 2, FMT_RGB888, {Cat({rgbA, rgbB}), Cat({rgbC, rgbD})}},
         {"Rgb24OriginBottomRight",
-         Cat({Header(Fields(2, 2, 24, 2, 0x10)), A, B, C, D}),
+         Cat({Fields(2, 2, 24, 2, TgaOrigin::BottomRight).Build(), A, B, C, D}),
          2, 2, FMT_RGB888, {Cat({rgbD, rgbC}), Cat({rgbB, rgbA})}},
         {"Rgb24OriginTopRight",
-         Cat({Header(Fields(2, 2, 24, 2, 0x30)), A, B, C, D}),
+         Cat({Fields(2, 2, 24, 2, TgaOrigin::TopRight).Build(), A, B, C, D}),
          2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
         {"Rgb24IdFieldIsSkipped",
          [] {
-             TgaFields f = Fields(1, 1, 24);
-             f.idlen = 5;
-             return Cat({Header(f), Fill(5, 0xEE), A});
+             TgaFile f = Fields(1, 1, 24);
+             f.id = Fill(5, 0xEE);
+             f.data = A;
+             return f.Build();
          }(),
          1, 1, FMT_RGB888, {rgbA}},
         {"Rgb32KeepsAlphaWhenAnyIsSet",
-         Cat({Header(Fields(2, 1, 32, 2, 8)), {1, 2, 3, 0x80, 4, 5, 6, 0}}),
+         Cat({Fields(2, 1, 32, 2, TgaOrigin::BottomLeft, 8).Build(), {1, 2, 3, 0x80, 4, 5, 6, 0}}),
          2, 1, FMT_RGBA8888, {{3, 2, 1, 0x80, 6, 5, 4, 0}}},
         {"Rgb32AlphaZeroEverywhereIsOpaque",
-         Cat({Header(Fields(2, 1, 32, 2, 8)), {1, 2, 3, 0, 4, 5, 6, 0}}),
+         Cat({Fields(2, 1, 32, 2, TgaOrigin::BottomLeft, 8).Build(), {1, 2, 3, 0, 4, 5, 6, 0}}),
          2, 1, FMT_RGBA8888, {{3, 2, 1, 255, 6, 5, 4, 255}}},
         {"RleRunPacketRepeatsOnePixel",
-         Cat({Header(Fields(4, 1, 24, 10)), {0x83}, A}),
+         Cat({Fields(4, 1, 24, 10).Build(), {0x83}, A}),
          4, 1, FMT_RGB888, {Cat({rgbA, rgbA, rgbA, rgbA})}},
         {"RleRawPacketTakesPixelsInOrder",
-         Cat({Header(Fields(4, 1, 24, 10)), {0x03}, A, B, C, D}),
+         Cat({Fields(4, 1, 24, 10).Build(), {0x03}, A, B, C, D}),
          4, 1, FMT_RGB888, {Cat({rgbA, rgbB, rgbC, rgbD})}},
         {"RleRunCrossesIntoTheNextRow",
-         Cat({Header(Fields(3, 2, 24, 10)), {0x84}, A, {0x00}, B}),
+         Cat({Fields(3, 2, 24, 10).Build(), {0x84}, A, {0x00}, B}),
          3, 2, FMT_RGB888, {Cat({rgbA, rgbA, rgbB}), Cat({rgbA, rgbA, rgbA})}},
         {"RleRawCrossesIntoTheNextRow",
-         Cat({Header(Fields(2, 2, 24, 10)), {0x02}, A, B, C, {0x80}, D}),
+         Cat({Fields(2, 2, 24, 10).Build(), {0x02}, A, B, C, {0x80}, D}),
          2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
         {"RleCrossingRowsFromTheTopRight",
-         Cat({Header(Fields(2, 2, 24, 10, 0x30)), {0x02}, A, B, C, {0x80}, D}),
+         Cat({Fields(2, 2, 24, 10, TgaOrigin::TopRight).Build(), {0x02}, A, B, C, {0x80}, D}),
          2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
         {"RleRunPastTheLastPixelIsClipped",
-         Cat({Header(Fields(2, 1, 24, 10)), {0x85}, A}),
+         Cat({Fields(2, 1, 24, 10).Build(), {0x85}, A}),
          2, 1, FMT_RGB888, {Cat({rgbA, rgbA})}},
         {"RleRawPastTheLastPixelIsNotReadFurther",
-         Cat({Header(Fields(2, 1, 24, 10)), {0x03}, A, B}),
+         Cat({Fields(2, 1, 24, 10).Build(), {0x03}, A, B}),
          2, 1, FMT_RGB888, {Cat({rgbA, rgbB})}},
         {"Rle16BitPackets",
-         Cat({Header(Fields(3, 1, 16, 10)), {0x81}, Px16(0x7C00), {0x00}, Px16(0x801F)}),
+         Cat({Fields(3, 1, 16, 10).Build(), {0x81}, Px16(0x7C00), {0x00}, Px16(0x801F)}),
          3, 1, FMT_RGBA8888, {{248, 0, 0, 255, 248, 0, 0, 255, 0, 0, 248, 0}}},
         {"Rle32BitPacketsKeepAlpha",
-         Cat({Header(Fields(2, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0x80, 5, 6, 7, 0}}),
+         Cat({Fields(2, 1, 32, 10).Build(), {0x00, 1, 2, 3, 4}, {0x80, 5, 6, 7, 0}}),
          2, 1, FMT_RGBA8888, {{3, 2, 1, 4, 7, 6, 5, 0}}},
         {"WidthAtTheLimit",
          [] {
-             Bytes file = Header(Fields(4096, 1, 24, 10));
+             Bytes file = Fields(4096, 1, 24, 10).Build();
              for (int i = 0; i < 4096 / 128; ++i)
                  file = Cat({file, {0xFF}, A});
              return file;
@@ -136,7 +129,7 @@ std::vector<DecodeCase> DecodeCases()
              return row;
          }()}},
         {"HeightAtTheLimit",
-         Cat({Header(Fields(1, 4096, 16)), Fill(4096 * 2, 0x00)}),
+         Cat({Fields(1, 4096, 16).Build(), Fill(4096 * 2, 0x00)}),
          1, 4096, FMT_RGBA8888, Rows(4096, Bytes{0, 0, 0, 255})},
     };
 }
@@ -162,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
 // A valid 2 x 2 raw 24-bit file, padded generously; each refusal changes one field.
 template <class Change> Bytes Changed(Change change)
 {
-    TgaFields f = Fields(2, 2, 24);
+    TgaFile f = Fields(2, 2, 24);
+    f.data = Fill(64, 0);
     change(f);
-    return Cat({Header(f), Fill(64, 0)});
+    return f.Build();
 }
 
 std::vector<RefuseCase> RefuseCases()
@@ -173,32 +167,34 @@ std::vector<RefuseCase> RefuseCases()
     const std::string grey = "TGA grey-scale images are not supported";
     return {
         // A colour map of 85-bit entries is no TGA file's: not taken for one.
-        {"ColourMapPresent", Changed([](TgaFields &f) { f.colourmaptype = 1; }), ""},
-        {"ColourMapOf24BitEntries", Changed([](TgaFields &f) { f.colourmaptype = 1, f.cosize = 24; }),
+        {"ColourMapPresent", Changed([](TgaFile &f) { f.colourMapType = 1; }), ""},
+        {"ColourMapOf24BitEntries",
+         Changed([](TgaFile &f) { f.colourMapType = 1, f.colourMapEntryBits = 24; }),
          "TGA images that carry a colour map are not supported"},
-        {"ColourMappedType1", Changed([](TgaFields &f) { f.imgtype = 1; }), colourMapped},
+        {"ColourMappedType1", Changed([](TgaFile &f) { f.imageType = 1; }), colourMapped},
         {"ColourMappedWithItsMap",
-         Changed([](TgaFields &f) { f.imgtype = 1, f.colourmaptype = 1, f.cosize = 24; }), colourMapped},
-        {"NoImageType0", Changed([](TgaFields &f) { f.imgtype = 0; }), ""},
-        {"GreyType3", Changed([](TgaFields &f) { f.imgtype = 3; }), grey},
-        {"RleColourMappedType9", Changed([](TgaFields &f) { f.imgtype = 9; }), colourMapped},
-        {"RleGreyType11", Changed([](TgaFields &f) { f.imgtype = 11; }), grey},
-        {"PixelSize8", Changed([](TgaFields &f) { f.psize = 8; }),
+         Changed([](TgaFile &f) { f.imageType = 1, f.colourMapType = 1, f.colourMapEntryBits = 24; }),
+         colourMapped},
+        {"NoImageType0", Changed([](TgaFile &f) { f.imageType = 0; }), ""},
+        {"GreyType3", Changed([](TgaFile &f) { f.imageType = 3; }), grey},
+        {"RleColourMappedType9", Changed([](TgaFile &f) { f.imageType = 9; }), colourMapped},
+        {"RleGreyType11", Changed([](TgaFile &f) { f.imageType = 11; }), grey},
+        {"PixelSize8", Changed([](TgaFile &f) { f.pixelBits = 8; }),
          "TGA with 8 bits per pixel is not supported"},
-        {"PixelSize0", Changed([](TgaFields &f) { f.psize = 0; }), ""},
-        {"InterleavedDescriptorBits", Changed([](TgaFields &f) { f.imgtype = 3, f.attbits = 0x40; }), ""},
-        {"Width0", Changed([](TgaFields &f) { f.width = 0; }), "TGA width 0 is not valid"},
-        {"Width4097", Changed([](TgaFields &f) { f.width = 4097; }), "TGA width 4097 is beyond 4096"},
-        {"Width5000", Changed([](TgaFields &f) { f.width = 5000; }), "TGA width 5000 is beyond 4096"},
-        {"Height0", Changed([](TgaFields &f) { f.height = 0; }), "TGA height 0 is not valid"},
-        {"Height4097", Changed([](TgaFields &f) { f.height = 4097; }), "TGA height 4097 is beyond 4096"},
-        {"WidthFFFF", Changed([](TgaFields &f) { f.width = 0xFFFF; }), "TGA width 65535 is beyond 4096"},
-        {"RawDataLongerThanTheFile", Changed([](TgaFields &f) { f.width = 4096, f.height = 4096; }),
+        {"PixelSize0", Changed([](TgaFile &f) { f.pixelBits = 0; }), ""},
+        {"InterleavedDescriptorBits", Changed([](TgaFile &f) { f.imageType = 3, f.interleave = 1; }), ""},
+        {"Width0", Changed([](TgaFile &f) { f.width = 0; }), "TGA width 0 is not valid"},
+        {"Width4097", Changed([](TgaFile &f) { f.width = 4097; }), "TGA width 4097 is beyond 4096"},
+        {"Width5000", Changed([](TgaFile &f) { f.width = 5000; }), "TGA width 5000 is beyond 4096"},
+        {"Height0", Changed([](TgaFile &f) { f.height = 0; }), "TGA height 0 is not valid"},
+        {"Height4097", Changed([](TgaFile &f) { f.height = 4097; }), "TGA height 4097 is beyond 4096"},
+        {"WidthFFFF", Changed([](TgaFile &f) { f.width = 0xFFFF; }), "TGA width 65535 is beyond 4096"},
+        {"RawDataLongerThanTheFile", Changed([](TgaFile &f) { f.width = 4096, f.height = 4096; }),
          "TGA needs 48 MB of image data but the file holds 64 bytes"},
         {"RunLengthDataCannotCoverTheImage",
-         Changed([](TgaFields &f) { f.width = 4096, f.height = 4096, f.imgtype = 10; }),
+         Changed([](TgaFile &f) { f.width = 4096, f.height = 4096, f.imageType = 10; }),
          "TGA needs at least 512 KB of run-length data but the file holds 64 bytes"},
-        {"IdFieldLongerThanTheFile", Changed([](TgaFields &f) { f.idlen = 255; }),
+        {"IdFieldLongerThanTheFile", Changed([](TgaFile &f) { f.idLength = 255; }),
          "TGA needs 267 bytes of image data but the file holds 64 bytes"},
         // Other formats are never taken for TGA files.
         {"BmpFile", Cat({{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0}, Fill(64, 0)}),
@@ -239,15 +235,15 @@ INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
 
 TEST(TgaRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {
-    EXPECT_NE(Load(Changed([](TgaFields &) {})), nullptr);
-    EXPECT_NE(Load(Changed([](TgaFields &f) { f.imgtype = 10; })), nullptr);
+    EXPECT_NE(Load(Changed([](TgaFile &) {})), nullptr);
+    EXPECT_NE(Load(Changed([](TgaFile &f) { f.imageType = 10; })), nullptr);
 }
 
 // ---- Running out of data.
 
 TEST(TgaShortData, HeaderCutShortRaisesTheReadException)
 {
-    const Bytes header = Header(Fields(2, 2, 24));
+    const Bytes header = Fields(2, 2, 24).Build();
     for (size_t size : {size_t{0}, size_t{7}, size_t{8}, size_t{17}}) {
         Bytes cut(header.begin(), header.begin() + size);
         EXPECT_THROW(Load(cut), TStreamReadException) << size << " bytes";
@@ -259,9 +255,9 @@ TEST(TgaShortData, HeaderCutShortRaisesTheReadException)
 TEST(TgaShortData, RunLengthDataCutShortRaisesTheReadException)
 {
     // Enough bytes for the best case of one run per 128 pixels, but the first packet covers one pixel.
-    EXPECT_THROW(Load(Cat({Header(Fields(2, 1, 24, 10)), {0x00}, A})), TStreamReadException);
+    EXPECT_THROW(Load(Cat({Fields(2, 1, 24, 10).Build(), {0x00}, A})), TStreamReadException);
     // A run whose pixel is missing.
-    const Bytes runCut = Cat({Header(Fields(10, 1, 32, 10)), {0x00, 1, 2, 3, 4}, {0xDB, 1, 2, 3}});
+    const Bytes runCut = Cat({Fields(10, 1, 32, 10).Build(), {0x00, 1, 2, 3, 4}, {0xDB, 1, 2, 3}});
     EXPECT_THROW(Load(runCut), TStreamReadException);
     EXPECT_EQ(RefusalReason([&] { return Load(runCut); }), "TGA data ends early");
 }
@@ -269,13 +265,13 @@ TEST(TgaShortData, RunLengthDataCutShortRaisesTheReadException)
 TEST(TgaShortData, StreamWithoutSizeRunsOutInTheRows)
 {
     TPixmapLoaderTGA loader;
-    auto stream = std::make_shared<TUnsizedStream>(Cat({Header(Fields(2, 2, 24)), A, B, C}));
+    auto stream = std::make_shared<TUnsizedStream>(Cat({Fields(2, 2, 24).Build(), A, B, C}));
     EXPECT_THROW(loader.LoadPixmap(stream), TStreamReadException);
 }
 
 TEST(TgaStream, ReadsFromTheCurrentPositionAndNothingAfterTheLastPixel)
 {
-    Bytes file = Cat({Fill(3, 0x42), Header(Fields(1, 1, 24)), A, {0x99}});
+    Bytes file = Cat({Fill(3, 0x42), Fields(1, 1, 24).Build(), A, {0x99}});
     auto stream = TMemoryStream::Create(file);
     stream->Seek(3);
     TPixmapLoaderTGA loader;
@@ -294,7 +290,7 @@ TEST(TgaCodec, InitRegistersOneLoaderThatTheChainUses)
         tgaLoaders += std::dynamic_pointer_cast<TPixmapLoaderTGA>(l) != nullptr;
     EXPECT_EQ(tgaLoaders, 1);
 
-    PPixmap p = LoadPixmap(TSource(TMemoryStream::Create(Cat({Header(Fields(1, 1, 24)), A}))));
+    PPixmap p = LoadPixmap(TSource(TMemoryStream::Create(Cat({Fields(1, 1, 24).Build(), A}))));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(PixmapRows(p), (Rows{rgbA}));
 }

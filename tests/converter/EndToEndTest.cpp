@@ -14,7 +14,7 @@
 #include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
-#include "codecs/PngTestSupport.h"
+#include "tools/ImageFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -254,19 +254,15 @@ std::vector<uint8_t> CrossWithTextBombs(int copies, bool afterPixels)
         rows.push_back(row);
     }
     std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-    const std::vector<uint8_t> bomb = pngtest::Deflate(std::vector<uint8_t>(7900000, 0));
+    const std::vector<uint8_t> bomb = imagefiles::Deflate(std::vector<uint8_t>(7900000, 0));
     text.insert(text.end(), bomb.begin(), bomb.end());
-    const std::vector<pngtest::Chunk> chunks(copies, pngtest::Chunk{"zTXt", text});
-    const std::vector<pngtest::Chunk> before = afterPixels ? std::vector<pngtest::Chunk>{} : chunks;
-    std::vector<uint8_t> png =
-        pngtest::BuildPng(pngtest::Ihdr(12, 16, 8, 2), pngtest::Scanlines(rows), before);
-    if (afterPixels) {
-        png.resize(png.size() - 12); // IEND goes last again
-        for (const pngtest::Chunk &chunk : chunks)
-            pngtest::AddChunk(png, chunk.type, chunk.data);
-        pngtest::AddChunk(png, "IEND", {});
-    }
-    return png;
+    imagefiles::PngFile png;
+    png.width = 12;
+    png.height = 16;
+    png.colourType = 2;
+    png.rows = rows;
+    (afterPixels ? png.afterData : png.beforeData).assign(copies, imagefiles::PngChunk("zTXt", text));
+    return png.Build();
 }
 
 // Small files that once cost gigabytes and minutes. What they cost the
@@ -284,7 +280,7 @@ TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
         {"text_before_pixels", CrossWithTextBombs(200, false), 0, "", true},
         {"text_after_pixels", CrossWithTextBombs(200, true), 0, "", true},
         // 65 KB of PNG that would decode to 536 MB.
-        {"wide", pngtest::BlackOneBitPng(1000000, 536), 1, "Image must have 3:4 aspect ratio\r\n", false},
+        {"wide", imagefiles::BlackOneBitPng(1000000, 536), 1, "Image must have 3:4 aspect ratio\r\n", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,20 +419,19 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
     WriteFileBytes(Home("locked.bmp"), Bmp24(12, 16));
     fs::permissions(Home("locked.bmp"), fs::perms::none);
     // Files a reader recognises and then refuses, each for its own reason.
-    std::vector<uint8_t> rle8 = Bmp24(12, 16);
-    rle8[28] = 8;
-    rle8[30] = 1; // compression 1
-    WriteFileBytes(Home("rle8.bmp"), rle8);
-    std::vector<uint8_t> deep16 = Bmp24(12, 16);
-    deep16[28] = 16;
-    WriteFileBytes(Home("deep16.bmp"), deep16);
+    imagefiles::BmpFile rle8 = imagefiles::RgbBmp(12, 16, TestColour);
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    WriteFileBytes(Home("rle8.bmp"), rle8.Build());
+    imagefiles::BmpFile deep16 = imagefiles::RgbBmp(12, 16, TestColour);
+    deep16.bitCount = 16;
+    WriteFileBytes(Home("deep16.bmp"), deep16.Build());
     std::vector<uint8_t> cut = Bmp24(120, 160);
     cut.resize(cut.size() / 4);
     WriteFileBytes(Home("cut.bmp"), cut);
-    std::vector<uint8_t> wide = Tga32(3, 4);
-    wide[12] = 5000 & 0xFF;
-    wide[13] = 5000 >> 8;
-    WriteFileBytes(Home("wide.tga"), wide);
+    imagefiles::TgaFile wide = imagefiles::RgbaTga(3, 4, TestColour, 200);
+    wide.width = 5000;
+    WriteFileBytes(Home("wide.tga"), wide.Build());
     WritePngRgb(Home("cut.png"), 12, 16);
     std::vector<uint8_t> cutPng = ReadFileBytes(Home("cut.png"));
     cutPng.resize(cutPng.size() - 20); // into the image data

@@ -23,6 +23,7 @@
 #include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "tools/ImageFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -103,10 +104,12 @@ bool PaintSpots(const std::vector<Spot> &spots, int edge, int factor, Paint &pai
 // are written, the rest of the file is a hole.
 void WriteSparseBmp(const std::string &path, int edge, const Paint &paint)
 {
-    const int width = 3 * edge, height = 4 * edge;
-    const int64_t rowBytes = (int64_t(width) * 3 + 3) / 4 * 4;
-    const int64_t size = 54 + rowBytes * height;
-    const std::vector<uint8_t> header = Bmp24Header(width, height);
+    imagefiles::BmpFile bmp;
+    bmp.width = 3 * edge;
+    bmp.height = 4 * edge;
+    const int64_t rowBytes = bmp.RowBytes(), start = bmp.DataOffset();
+    const int64_t size = start + rowBytes * bmp.height;
+    const std::vector<uint8_t> header = bmp.Build();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(header.data()), std::streamsize(header.size()));
@@ -115,7 +118,7 @@ void WriteSparseBmp(const std::string &path, int edge, const Paint &paint)
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     for (const auto &[y, row] : paint)
         for (const auto &[x, c] : row) {
-            out.seekp(std::streamoff(54 + int64_t(height - 1 - y) * rowBytes + int64_t(x) * 3));
+            out.seekp(std::streamoff(start + int64_t(bmp.height - 1 - y) * rowBytes + int64_t(x) * 3));
             const char bgr[3] = {char(c.b), char(c.g), char(c.r)};
             out.write(bgr, 3);
         }
@@ -125,35 +128,21 @@ void WriteSparseBmp(const std::string &path, int edge, const Paint &paint)
 // An 8-bit RGB PNG of the same content, written a row at a time.
 void WritePng(const std::string &path, int edge, const Paint &paint)
 {
-    const int width = 3 * edge, height = 4 * edge;
     FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::unique_ptr<FILE, int (*)(FILE *)> closer(file, std::fclose);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> row(size_t(width) * 3);
-    volatile bool ok = false; // read after a longjmp
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            auto painted = paint.find(y);
-            if (painted != paint.end())
-                for (const auto &[x, c] : painted->second) {
-                    row[size_t(x) * 3] = c.r, row[size_t(x) * 3 + 1] = c.g, row[size_t(x) * 3 + 2] = c.b;
-                }
-            png_write_row(png, row.data());
-            if (painted != paint.end())
-                for (const auto &[x, c] : painted->second)
-                    row[size_t(x) * 3] = row[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 2] = 0;
-        }
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
+    imagefiles::PngFile png;
+    png.width = uint32_t(3 * edge);
+    png.height = uint32_t(4 * edge);
+    png.colourType = 2;
+    png.level = 1;
+    const bool ok = png.Encode(file, [&paint](uint32_t y, uint8_t *row) {
+        auto painted = paint.find(int(y));
+        if (painted != paint.end())
+            for (const auto &[x, c] : painted->second) {
+                row[size_t(x) * 3] = c.r, row[size_t(x) * 3 + 1] = c.g, row[size_t(x) * 3 + 2] = c.b;
+            }
+    });
     ASSERT_TRUE(ok);
 }
 

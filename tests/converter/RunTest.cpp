@@ -8,10 +8,10 @@
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
-#include "codecs/PngTestSupport.h"
 #include "converter/Run.h"
 #include "converter/Startup.h"
 #include "pixmap/PixmapBlockCount.h"
+#include "tools/ImageFiles.h"
 
 namespace {
 
@@ -82,16 +82,17 @@ TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
 {
     StartConverterUnits();
     TempDir dir;
-    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
-    tga.resize(tga.size() + 16 * 16 * 3, 0x80);
+    imagefiles::TgaFile tga;
+    tga.width = tga.height = 16;
+    tga.data.assign(16 * 16 * 3, 0x80);
     const struct {
         const char *name;
         std::vector<uint8_t> file;
     } cases[] = {
         // 65 KB that would decode to 536 MB.
-        {"wide.png", pngtest::BlackOneBitPng(1000000, 536)},
+        {"wide.png", imagefiles::BlackOneBitPng(1000000, 536)},
         {"square.bmp", Bmp24(16, 16, [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 9; })},
-        {"square.tga", tga},
+        {"square.tga", tga.Build()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

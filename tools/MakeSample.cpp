@@ -1,11 +1,14 @@
 // Writes the bundled sample: a smooth procedural sky as a 24-bit BMP cube
 // cross (3 x 4 cells of EDGE x EDGE pixels), so the program has something to
 // convert out of the box. Usage: make_sample OUT.bmp [EDGE]
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "tools/ImageFiles.h"
 
 namespace {
 
@@ -66,18 +69,6 @@ void SkyColour(Vec d, double rgb[3])
     rgb[2] += glow * 0.7;
 }
 
-void Put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void Put16(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,38 +83,18 @@ int main(int argc, char **argv)
         return 2;
     }
     const int width = edge * 3, height = edge * 4;
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> bmp;
-    bmp.push_back('B');
-    bmp.push_back('M');
-    Put32(bmp, uint32_t(54 + rowBytes * height));
-    Put32(bmp, 0);
-    Put32(bmp, 54);
-    Put32(bmp, 40);
-    Put32(bmp, uint32_t(width));
-    Put32(bmp, uint32_t(height));
-    Put16(bmp, 1);
-    Put16(bmp, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(bmp, 0);
-
-    std::vector<uint8_t> row(size_t(rowBytes), 0);
-    for (int y = height - 1; y >= 0; --y) { // bottom row first
-        for (int x = 0; x < width; ++x) {
-            int col = x / edge, cellRow = y / edge;
-            double u = ((x % edge) + 0.5) / edge * 2 - 1;
-            double v = ((y % edge) + 0.5) / edge * 2 - 1;
-            double rgb[3] = {28, 28, 32}; // unused corner cells
+    const std::vector<uint8_t> bmp =
+        imagefiles::RgbBmp(width, height, [edge](int x, int y, uint8_t rgb[3]) {
+            const int col = x / edge, cellRow = y / edge;
+            const double u = ((x % edge) + 0.5) / edge * 2 - 1;
+            const double v = ((y % edge) + 0.5) / edge * 2 - 1;
+            double colour[3] = {28, 28, 32}; // unused corner cells
             Vec d;
             if (CellDirection(col, cellRow, u, v, d))
-                SkyColour(Normalised(d), rgb);
-            for (int c = 0; c < 3; ++c) {
-                double value = std::lround(std::min(255.0, std::max(0.0, rgb[2 - c])));
-                row[size_t(x) * 3 + size_t(c)] = uint8_t(value);
-            }
-        }
-        bmp.insert(bmp.end(), row.begin(), row.end());
-    }
+                SkyColour(Normalised(d), colour);
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = uint8_t(std::lround(std::min(255.0, std::max(0.0, colour[c]))));
+        }).Build();
 
     FILE *out = std::fopen(argv[1], "wb");
     if (!out) {
