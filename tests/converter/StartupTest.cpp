@@ -7,9 +7,9 @@
 #include "ConverterTestSupport.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
-#include "codecs/PngTestSupport.h"
 #include "converter/Startup.h"
 #include "stream/MemoryStream.h"
+#include "tools/ImageFiles.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(StartConverterUnits, JoinsTheThreeReaders)
     } cases[] = {
         {"BMP", Bmp24(3, 4, grey), 3, 4},
         {"TGA", Tga32(6, 8, grey), 6, 8},
-        {"PNG", pngtest::BlackOneBitPng(9, 12), 9, 12},
+        {"PNG", imagefiles::BlackOneBitPng(9, 12), 9, 12},
     };
     for (const auto &c : cases)
         EXPECT_FALSE(LoadPixmap(TSource(TMemoryStream::Create(c.file))))
