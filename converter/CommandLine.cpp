@@ -61,6 +61,7 @@ int AnswerOption(const std::vector<TString> &args, TConsoleWriter &console)
     }
     if (option == u"--version") {
         console.WriteLine(VersionLine());
+        console.WriteLine(LicenceLine());
         return 1;
     }
     return 0;
