@@ -183,6 +183,7 @@ int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleW
                 console.WriteLine(text);
         } else {
             console.WriteLine(VersionLine());
+            console.WriteLine(LicenceLine());
         }
         return EXIT_OK;
     }

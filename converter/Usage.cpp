@@ -28,3 +28,8 @@ TString VersionLine()
     return u"cubestrip " + StringFromBytes(CUBESTRIP_VERSION) + u" (libpng " + StringFromBytes(png_get_libpng_ver(nullptr)) +
            u", zlib " + StringFromBytes(zlibVersion()) + u")";
 }
+
+TString LicenceLine()
+{
+    return u"Copyright " + StringFromBytes(CUBESTRIP_COPYRIGHT) + u"; free software under the MIT licence.";
+}

@@ -11,3 +11,5 @@ std::vector<TString> UsageLines(const TString &programFolder);
 // What --version prints: the program's version and the libpng and zlib it
 // runs with (not the ones it was built against).
 TString VersionLine();
+// The line after it: who holds the copyright and under which licence.
+TString LicenceLine();

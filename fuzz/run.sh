@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
 # for SECONDS seconds, seeded from the image corpus and from small images the
-# build makes. Exits non-zero when a target finds anything: a crash, a
+# build makes (the corpus is the folder CUBESTRIP_CORPUS_DIR names, when it
+# is set). Exits non-zero when a target finds anything: a crash, a
 # sanitizer report, a leak, an input slower than 10 s or one that takes more
 # than 2 GB. The input that did it is left in build-fuzz/findings/.
 #
@@ -12,7 +13,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${CUBESTRIP_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
-CORPUS=${CUBESTRIP_CORPUS_DIR:-$ROOT/../shared/corpus}
+CORPUS=${CUBESTRIP_CORPUS_DIR:-}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
@@ -57,8 +58,11 @@ cmake --build "$BUILD" -j "$JOBS" --target make_fuzz_seeds "${TARGETS[@]/%/_fuzz
 SEEDS=$(mktemp -d "$BUILD/seeds.XXXXXX")
 trap 'rm -rf "$SEEDS"' EXIT
 "$BUILD/make_fuzz_seeds" "$SEEDS"
-if [ ! -d "$CORPUS" ]; then
-    echo "warning: no image corpus at $CORPUS; seeding from generated images only" >&2
+if [ -z "$CORPUS" ]; then
+    echo "note: no image corpus (set CUBESTRIP_CORPUS_DIR to one); seeding from generated images only" >&2
+elif [ ! -d "$CORPUS" ]; then
+    echo "CUBESTRIP_CORPUS_DIR: no folder $CORPUS" >&2
+    exit 1
 fi
 
 # The folders each target starts from; libFuzzer only ever writes to the first.
@@ -67,7 +71,7 @@ seed_dirs() {
     [ "$1" = chain ] && kinds=(png tga bmp)
     for kind in "${kinds[@]}"; do
         echo "$SEEDS/$kind"
-        [ -d "$CORPUS/$kind" ] && echo "$CORPUS/$kind"
+        [ -n "$CORPUS" ] && [ -d "$CORPUS/$kind" ] && echo "$CORPUS/$kind"
     done
     return 0
 }

@@ -4,7 +4,8 @@
 #
 #   scripts/build-windows.sh          builds build-windows/cubestrip.exe
 #   scripts/build-windows.sh --test   also builds the tests and runs them
-#                                     under wine
+#                                     under wine (the image corpus tests
+#                                     too when CUBESTRIP_CORPUS_DIR names it)
 #
 # Installs what it needs (as root). libpng and GoogleTest have no mingw
 # packages: the first run cross-builds them into build-windows/deps/, from
@@ -111,6 +112,7 @@ prepare_libpng
 
 cross_cmake -S "$ROOT" -B "$BUILD" -DCS_WINDOWS_DEPS="$PREFIX" \
     -DZLIB_LIBRARY="$MINGW_ZLIB" -DZLIB_INCLUDE_DIR="$MINGW_INCLUDE" \
+    -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" \
     -DCUBESTRIP_TESTS=$([ "$TEST" -eq 1 ] && echo ON || echo OFF)
 
 # wine keeps its own Windows in the build tree, quiet and without the

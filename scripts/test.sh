@@ -5,21 +5,25 @@
 # it cross-builds the Windows program and runs its tests under wine
 # (build-windows/), so the Linux suite can compare the two programs. The tests
 # labelled "large" (edge-8192 skies: about 4.5 GB of memory and minutes) are
-# left out; run them with `ctest --test-dir build -L large`.
+# left out; run them with `ctest --test-dir build -L large`. The image corpus
+# tests and replays run when CUBESTRIP_CORPUS_DIR names the corpus (the
+# folder of manifest.tsv), and skip otherwise.
 set -euo pipefail
 
 "$(dirname "${BASH_SOURCE[0]}")/build-windows.sh" --test
 
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
-# dpkg-dev and lintian, for building and judging the Debian package.
-CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian"
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON
+# dpkg-dev, lintian and devscripts' hardening-check, for building and judging
+# the Debian package; reuse, for the licence of every file.
+CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian devscripts reuse"
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}"
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
 
 ASAN_BUILD=${CUBESTRIP_ASAN_BUILD_DIR:-$ROOT/build-asan}
-cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=ON >/dev/null
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=ON \
+    -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" -LE large
 

@@ -67,9 +67,10 @@ class Corpus : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!FileExists(_dir + "/manifest.tsv"))
-            GTEST_SKIP() << "no image corpus at " << _dir
-                         << " (set CS_CORPUS_DIR to the folder of manifest.tsv)";
+        if (_dir.empty())
+            GTEST_SKIP() << "no image corpus: configure with -DCUBESTRIP_CORPUS_DIR=FOLDER, "
+                            "the folder of manifest.tsv";
+        ASSERT_TRUE(FileExists(_dir + "/manifest.tsv")) << "no manifest.tsv in the image corpus " << _dir;
         InitBMPCodec();
         InitTGACodec();
         InitPNGCodec();

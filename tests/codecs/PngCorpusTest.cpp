@@ -63,9 +63,11 @@ std::vector<uint8_t> RgbaPixels(const PPixmap &p)
 TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
 {
     const std::string corpus = CS_CORPUS_DIR;
+    if (corpus.empty())
+        GTEST_SKIP() << "no image corpus: configure with -DCUBESTRIP_CORPUS_DIR=FOLDER, "
+                        "the folder of manifest.tsv";
     const std::string manifest = corpus + "/manifest.tsv";
-    if (!FileExists(manifest))
-        GTEST_SKIP() << "image corpus not found: no " << manifest;
+    ASSERT_TRUE(FileExists(manifest)) << "no manifest.tsv in the image corpus " << corpus;
     const std::vector<CorpusRow> rows = PngRows(manifest);
     ASSERT_FALSE(rows.empty()) << "no png rows in " << manifest;
 

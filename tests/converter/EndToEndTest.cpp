@@ -513,12 +513,14 @@ TEST_F(EndToEnd, HelpDescribesTheCommandLine)
     }
 }
 
-TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWith)
+TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWithAndTheLicence)
 {
     Result r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              std::string("cubestrip ") + CS_VERSION + " (libpng " + PNG_LIBPNG_VER_STRING + ", zlib " + ZLIB_VERSION + ")\r\n");
+    const std::string libraries =
+        std::string(" (libpng ") + PNG_LIBPNG_VER_STRING + ", zlib " + ZLIB_VERSION + ")";
+    EXPECT_EQ(r.out, std::string("cubestrip ") + CS_VERSION + libraries + "\r\n" +
+                         "Copyright 2026 The cubestrip authors; free software under the MIT licence.\r\n");
     EXPECT_EQ(r.err, "");
 }
 
