@@ -3,12 +3,19 @@
 
     compare.py --cubestrip BIN --bound BIN --crosses DIR [--edges 512 1024 2048]
                [--factors 1 2] [--formats bmp png tga] [--rounds 5]
+               [--magick BIN] [--vips BIN]
 
 Each configuration runs bound and cubestrip on the same cross file (bound
-reads 24-bit BMP, 8-bit PNG and 32-bit TGA crosses) in interleaved rounds, A B A B ..., since the
-machine's speed drifts. The time ratio is the median of the per-round ratios;
-the memory ratio compares peak resident sizes. The strips are compared byte
-for byte with bound's. The last line printed is a one-line summary.
+reads 24-bit BMP, 8-bit PNG and 32-bit TGA crosses) in interleaved rounds,
+A B A B ..., since the machine's speed drifts. The time ratio is the median of
+the per-round ratios; the memory ratio compares peak resident sizes. The
+strips are compared byte for byte with bound's. The last line printed is a
+one-line summary.
+
+With --magick (ImageMagick's convert or magick) and --vips (libvips's
+command), those tools do the same cut, turns, shrink and level-5 PNG in the
+same rounds, for comparison; their strips, resampled their own way, are not
+compared.
 """
 import argparse
 import os
@@ -38,6 +45,60 @@ def run(argv):
     return seconds, usage.ru_maxrss / 1024.0
 
 
+def magick_commands(tool, cross, out, edge, factor):
+    """One ImageMagick command that cuts the six faces, turns, joins and
+    shrinks them and writes an RGBA PNG at zlib level 5."""
+    e = edge
+    faces = [(2, 1, "-90"), (0, 1, "90"), (1, 3, None), (1, 1, None), (1, 0, None), (1, 2, "180")]
+    argv = [tool, cross]
+    for col, row, turn in faces:
+        argv += ["(", "-clone", "0", "-crop", f"{e}x{e}+{col * e}+{row * e}", "+repage"]
+        argv += ["-rotate", turn] if turn else []
+        argv += [")"]
+    argv += ["-delete", "0", "+append"]
+    if factor > 1:
+        argv += ["-scale", f"{6 * e // factor}x{e // factor}!"]
+    return [argv + ["-define", "png:compression-level=5", "PNG32:" + out]]
+
+
+def vips_commands(tool, cross, out, edge, factor):
+    """libvips's command line: one call per step, through its own .v files."""
+    e = edge
+    faces = [(2, 1, "d270"), (0, 1, "d90"), (1, 3, None), (1, 1, None), (1, 0, None), (1, 2, "d180")]
+    tmp = os.path.dirname(out)
+    commands, parts = [], []
+    for i, (col, row, turn) in enumerate(faces):
+        cut = os.path.join(tmp, f"vips-face{i}.v")
+        commands.append([tool, "extract_area", cross, cut, str(col * e), str(row * e), str(e), str(e)])
+        if turn:
+            turned = os.path.join(tmp, f"vips-turned{i}.v")
+            commands.append([tool, "rot", cut, turned, turn])
+            cut = turned
+        parts.append(cut)
+    strip = os.path.join(tmp, "vips-strip.v")
+    commands.append([tool, "arrayjoin", " ".join(parts), strip, "--across", "6"])
+    if factor > 1:
+        shrunk = os.path.join(tmp, "vips-shrunk.v")
+        commands.append([tool, "shrink", strip, shrunk, str(factor), str(factor)])
+        strip = shrunk
+    return commands + [[tool, "pngsave", strip, out, "--compression", "5"]]
+
+
+def run_all(commands):
+    """Runs commands one after the other; returns (seconds, peak RSS in MiB)
+    or None when one of them failed."""
+    seconds, peak = 0.0, 0.0
+    for argv in commands:
+        try:
+            t, m = run(argv)
+        except SystemExit as failure:
+            print(f"  {os.path.basename(argv[0])}: {failure}", file=sys.stderr)
+            return None
+        seconds += t
+        peak = max(peak, m)
+    return seconds, peak
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cubestrip", required=True)
@@ -47,10 +108,18 @@ def main():
     ap.add_argument("--factors", type=int, nargs="+", default=[1, 2])
     ap.add_argument("--formats", nargs="+", default=["bmp", "png", "tga"])
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--magick", help="ImageMagick's convert or magick, for a row of its own")
+    ap.add_argument("--vips", help="libvips's vips command, for a row of its own")
     args = ap.parse_args()
+    tools = []
+    if args.magick:
+        tools.append(("ImageMagick", args.magick, magick_commands))
+    if args.vips:
+        tools.append(("libvips", args.vips, vips_commands))
 
     work = tempfile.mkdtemp(prefix="cubestrip-bench-")
     rows = []
+    tool_rows = []
     worst = {}
     try:
         for edge in args.edges:
@@ -65,6 +134,7 @@ def main():
                     ours = os.path.join(work, "cross_strip.png")
                     theirs = os.path.join(work, "bound.png")
                     ratios, rss_ours, rss_theirs, t_ours, t_theirs = [], [], [], [], []
+                    tool_runs = {name: [] for name, _, _ in tools}
                     for _ in range(args.rounds):
                         tb, mb = run([args.bound, "-s", str(factor), cross, theirs])
                         tc, mc = run([args.cubestrip, cross, str(factor)])
@@ -73,6 +143,9 @@ def main():
                         t_theirs.append(tb)
                         rss_ours.append(mc)
                         rss_theirs.append(mb)
+                        for name, tool, commands in tools:
+                            out = os.path.join(work, "tool.png")
+                            tool_runs[name].append(run_all(commands(tool, cross, out, edge, factor)))
                     same = open(ours, "rb").read() == open(theirs, "rb").read()
                     ratio = statistics.median(ratios)
                     mem = max(rss_ours) / max(rss_theirs)
@@ -80,6 +153,18 @@ def main():
                                  max(rss_ours), max(rss_theirs), same))
                     print(f"edge {edge:5d} {fmt} factor {factor}: time x{ratio:.3f}  "
                           f"memory x{mem:.2f}  {'identical' if same else 'DIFFERENT'}", flush=True)
+                    for name, _, _ in tools:
+                        runs = tool_runs[name]
+                        if any(r is None for r in runs):
+                            print(f"    {name}: failed", flush=True)
+                            tool_rows.append((edge, fmt, factor, name, None))
+                            continue
+                        t_ratio = statistics.median(r[0] / b for r, b in zip(runs, t_theirs))
+                        m_ratio = max(r[1] for r in runs) / max(rss_theirs)
+                        print(f"    {name}: time x{t_ratio:.3f}  memory x{m_ratio:.2f}", flush=True)
+                        tool_rows.append((edge, fmt, factor, name,
+                                          (t_ratio, m_ratio, statistics.median(r[0] for r in runs),
+                                           max(r[1] for r in runs))))
                     key = (fmt, factor)
                     w = worst.get(key, (0.0, 0.0))
                     worst[key] = (max(w[0], ratio), max(w[1], mem))
@@ -92,6 +177,17 @@ def main():
     for edge, fmt, factor, ratio, mem, tb, mc, mb, same in rows:
         print(f"| {edge} | {fmt} | {factor} | {ratio:.3f} | {mem:.2f} | {tb:.2f} s | {mc:.0f} MiB | "
               f"{mb:.0f} MiB | {'identical' if same else 'DIFFERENT'} |")
+    if tool_rows:
+        print()
+        print("| edge | input | factor | program | time ratio | memory ratio | time | peak RSS |")
+        print("|---:|---|---:|---|---:|---:|---:|---:|")
+        for edge, fmt, factor, name, figures in tool_rows:
+            if figures is None:
+                print(f"| {edge} | {fmt} | {factor} | {name} | failed | | | |")
+                continue
+            t_ratio, m_ratio, seconds, rss = figures
+            print(f"| {edge} | {fmt} | {factor} | {name} | {t_ratio:.3f} | {m_ratio:.2f} | {seconds:.2f} s | "
+                  f"{rss:.0f} MiB |")
     print()
     all_same = all(r[-1] for r in rows)
     summary = "; ".join(f"{fmt} f{factor} time x{t:.3f} mem x{m:.2f}"

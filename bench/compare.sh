@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds cubestrip (release) and the yardstick `bound`, generates crosses and
-# prints the time and memory ratios. Arguments go to compare.py, e.g.
+# Builds cubestrip (release) with the benchmark option, which also builds the
+# yardstick `bound` (bench/bound.c) and the cross generator `make_cross`
+# (bench/MakeCross.cpp), generates crosses and prints the time and memory
+# ratios. ImageMagick and libvips get rows of their own when they are
+# installed. Arguments go to compare.py, e.g.
 #   bench/compare.sh --edges 512 1024 2048 4096 --rounds 7
 #   bench/compare.sh --edges 4096 8192 --formats bmp --factors 1 --rounds 3
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-YARDSTICK=${CUBESTRIP_YARDSTICK:-$ROOT/../shared/bench}
-WORK=${CUBESTRIP_BENCH_DIR:-${TMPDIR:-/tmp}/cubestrip-bench}
+WORK=${CUBESTRIP_BENCH_DIR:-${TMPDIR:-/tmp}/cubestrip-crosses}
 export CUBESTRIP_BUILD_DIR=${CUBESTRIP_BUILD_DIR:-$ROOT/build-bench}
-export CUBESTRIP_EXTRA_PACKAGES="gcc python3 python3-numpy python3-pil"
-source "$ROOT/scripts/setup.sh" -DCUBESTRIP_TESTS=OFF
+export CUBESTRIP_EXTRA_PACKAGES="python3 libbenchmark-dev"
+source "$ROOT/scripts/setup.sh" -DCUBESTRIP_TESTS=OFF -DCUBESTRIP_BENCH=ON
 
-BOUND=$("$YARDSTICK/build.sh" "$WORK")
 EDGES=(512 1024 2048)
 FORMATS=(bmp png tga)
 args=("$@")
@@ -28,17 +29,31 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     --formats) mapfile -t FORMATS < <(values_after "$i") ;;
     esac
 done
-# Only the crosses that will be read: bound always reads the BMP, and TGA
-# stops at 4096 pixels a side. At edge 8192 the BMP alone is 2.4 GB, and
-# generating it takes about 10 GB of memory for a few minutes.
+# Only the crosses that will be read, and TGA stops at 4096 pixels a side.
+# At edge 8192 the BMP alone is 2.4 GB.
+mkdir -p "$WORK"
 for edge in "${EDGES[@]}"; do
     wanted=()
-    for fmt in bmp "${FORMATS[@]}"; do
+    for fmt in "${FORMATS[@]}"; do
         [ "$fmt" = tga ] && [ $((4 * edge)) -gt 4096 ] && continue
         [ -f "$WORK/cross_$edge.$fmt" ] || wanted+=("$fmt")
     done
     [ ${#wanted[@]} -eq 0 ] ||
-        /usr/bin/python3 "$YARDSTICK/gen_cross.py" "$WORK" --edges "$edge" --formats "${wanted[@]}" >/dev/null
+        "$BUILD/make_cross" "$WORK" --edges "$edge" --formats "${wanted[@]}" >/dev/null
 done
-exec /usr/bin/python3 "$ROOT/bench/compare.py" --cubestrip "$CUBESTRIP_BUILD_DIR/cubestrip" --bound "$BOUND" \
-    --crosses "$WORK" "$@"
+
+# The other tools, when the machine has them: ImageMagick 7 calls itself
+# magick, 6 convert.
+tools=()
+for magick in magick convert; do
+    if command -v "$magick" >/dev/null &&
+        "$magick" -version 2>/dev/null | grep -q '^Version: ImageMagick'; then
+        tools+=(--magick "$(command -v "$magick")")
+        break
+    fi
+done
+if command -v vips >/dev/null && vips --version >/dev/null 2>&1; then
+    tools+=(--vips "$(command -v vips)")
+fi
+exec python3 "$ROOT/bench/compare.py" --cubestrip "$BUILD/cubestrip" --bound "$BUILD/bound" --crosses "$WORK" \
+    "${tools[@]}" "$@"
