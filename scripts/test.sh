@@ -14,8 +14,9 @@ set -euo pipefail
 
 # clang and its sanitizer runtimes, for the fuzz targets.
 CUBESTRIP_EXTRA_PACKAGES="${CUBESTRIP_EXTRA_PACKAGES:-} clang libclang-rt-14-dev"
-# dpkg-dev and lintian, for building and judging the Debian package.
-CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian"
+# dpkg-dev, lintian and devscripts' hardening-check, for building and judging
+# the Debian package; reuse, for the licence of every file.
+CUBESTRIP_EXTRA_PACKAGES="$CUBESTRIP_EXTRA_PACKAGES dpkg-dev lintian devscripts reuse"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}"
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large

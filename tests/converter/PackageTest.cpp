@@ -1,9 +1,10 @@
 // Builds the Debian package of this build tree with cpack, as a packager
-// would, then looks inside it, runs the program it holds and lets lintian
-// judge it.
+// would, then looks inside it, runs the program it holds and lets lintian and
+// hardening-check judge it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -141,6 +142,50 @@ TEST_F(Package, LintianFindsNoError)
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
+}
+
+// What Debian asks of every package it builds: lintian's informational tags
+// about hardening, sections a program does not need, and the copyright file.
+TEST_F(Package, LintianFindsNoHardeningSectionOrCopyrightTag)
+{
+    if (!HaveCommand("lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    ProgramResult verdict = RunCommandLine("lintian -I --tag-display-limit 0 " + ShellQuote(_deb));
+    ASSERT_EQ(verdict.status, 0) << verdict.out << verdict.err;
+    std::istringstream lines(verdict.out);
+    for (std::string line; std::getline(lines, line);) {
+        // "I: cubestrip: TAG [where]"
+        const size_t colon = line.find(": ", line.find(": ") + 2);
+        const size_t start = colon == std::string::npos ? 0 : colon + 2;
+        const std::string tag = line.substr(start, line.find(' ', start) - start);
+        for (const char *unwanted : {"hardening-", "binary-has-unneeded-section", "copyright"})
+            EXPECT_EQ(tag.find(unwanted), std::string::npos) << line;
+    }
+}
+
+TEST_F(Package, HardeningCheckFindsEveryProtection)
+{
+    if (!HaveCommand("hardening-check"))
+        GTEST_SKIP() << "hardening-check is not installed (Debian's devscripts)";
+    TempDir root;
+    ProgramResult unpacked =
+        RunCommandLine("dpkg-deb -x " + ShellQuote(_deb) + " " + ShellQuote(root.Path().string()));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    ProgramResult check = RunCommandLine("hardening-check " + ShellQuote(root.File("usr/bin/cubestrip")));
+    // " Stack protected: yes", one line a protection.
+    std::map<std::string, std::string> verdicts;
+    std::istringstream lines(check.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(": ");
+        if (!line.empty() && line[0] == ' ' && colon != std::string::npos)
+            verdicts[line.substr(1, colon - 1)] = line.substr(colon + 2);
+    }
+    for (const char *protection :
+         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+          "Read-only relocations", "Immediate binding"}) {
+        ASSERT_EQ(verdicts.count(protection), 1u) << protection << " missing from:\n" << check.out;
+        EXPECT_EQ(verdicts[protection].rfind("yes", 0), 0u) << protection << ": " << verdicts[protection];
+    }
 }
 
 } // namespace
