@@ -1,7 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (posix threads) and
 # runs what the build runs (test discovery, ctest) under wine.
 #
-# CS_WINDOWS_DEPS names a folder holding the cross-built libpng and
+# CS_WINDOWS_DEPS names a folder holding the cross-built zlib, libpng and
 # GoogleTest (include/, lib/); scripts/build-windows.sh prepares it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -7,11 +7,13 @@
 #                                     under wine (the image corpus tests
 #                                     too when CUBESTRIP_CORPUS_DIR names it)
 #
-# Installs what it needs (as root). libpng and GoogleTest have no mingw
-# packages: the first run cross-builds them into build-windows/deps/, from
-# Debian's libpng source package (fetched through a private apt setup that
-# borrows the machine's mirrors and leaves its apt state alone) and from the
-# GoogleTest sources that libgtest-dev ships.
+# Installs what it needs (as root). The first run cross-builds zlib, libpng
+# and GoogleTest into build-windows/deps/: zlib and libpng from Debian's
+# source packages of the releases the Linux build links, zlib with the flags
+# Debian builds it with, so that both programs compress alike (the sources
+# are fetched through a private apt setup that borrows the machine's mirrors
+# and leaves its apt state alone), and GoogleTest from the sources that
+# libgtest-dev ships.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,8 +21,7 @@ BUILD=${CUBESTRIP_WINDOWS_BUILD_DIR:-$ROOT/build-windows}
 DEPS=$BUILD/deps
 PREFIX=$DEPS/prefix
 TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
-MINGW_ZLIB=/usr/x86_64-w64-mingw32/lib/libz.a
-MINGW_INCLUDE=/usr/x86_64-w64-mingw32/include
+ZLIB_LIBRARY=$PREFIX/lib/libz.a
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 TEST=0
@@ -31,7 +32,7 @@ case "${1:-}" in
 esac
 
 source "$ROOT/scripts/packages.sh"
-ensure_packages cmake make dpkg-dev libgtest-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+ensure_packages cmake make dpkg-dev libgtest-dev g++-mingw-w64-x86-64-posix wine wine64
 
 cross_cmake() {
     cmake -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
@@ -58,41 +59,60 @@ private_apt() {
     apt-get "${APT_OPTIONS[@]}" update >/dev/null
 }
 
-# Debian's libpng source, the release the Linux build links where the mirror
-# still has it; a mirror may list a version it does not serve, so each
-# candidate is tried in turn.
-fetch_libpng_source() {
-    local src=$DEPS/src
+# fetch_source PACKAGE DEV: Debian's source package PACKAGE, of the release
+# the Linux build links through DEV, where the mirror still has it; a mirror
+# may list a version it does not serve, so each candidate is tried in turn.
+# Sets SOURCE to the unpacked tree.
+fetch_source() {
+    local package=$1 dev=$2 src=$DEPS/src/$1
     rm -rf "$src"
     mkdir -p "$src"
     private_apt
     local installed upstream candidates=() version
-    installed=$(dpkg-query -W -f='${source:Version}' libpng-dev 2>/dev/null || true)
+    installed=$(dpkg-query -W -f='${source:Version}' "$dev" 2>/dev/null || true)
     upstream=${installed%-*}
     [ -n "$installed" ] && candidates+=("$installed")
     while read -r version; do
         [ -z "$upstream" ] || [ "${version%-*}" = "$upstream" ] && candidates+=("$version")
-    done < <(apt-cache "${APT_OPTIONS[@]}" showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -Vr)
+    done < <(apt-cache "${APT_OPTIONS[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -Vr)
     for version in "${candidates[@]}"; do
-        if (cd "$src" && apt-get "${APT_OPTIONS[@]}" source "libpng1.6=$version" >/dev/null 2>&1); then
-            echo "libpng source $version"
-            LIBPNG_SOURCE=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+        if (cd "$src" && apt-get "${APT_OPTIONS[@]}" source "$package=$version" >/dev/null 2>&1); then
+            echo "$package source $version"
+            SOURCE=$(find "$src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
             return 0
         fi
         rm -rf "${src:?}"/*
     done
-    echo "No libpng1.6 source package could be fetched" >&2
+    echo "No $package source package could be fetched" >&2
     exit 1
 }
 
+# The static library only: Debian's source leaves out the resource file that
+# zlib's build wants for the DLL.
+prepare_zlib() {
+    [ -f "$ZLIB_LIBRARY" ] && return 0
+    echo "Cross-building zlib into $PREFIX"
+    fetch_source zlib zlib1g-dev
+    rm -rf "$DEPS/zlib-build"
+    # Debian's debian/rules for amd64: -O3 (the release build's), -D_REENTRANT
+    # and -DUNALIGNED_OK. zlib asks for a CMake older than CMake supports.
+    cross_cmake -S "$SOURCE" -B "$DEPS/zlib-build" -Wno-deprecated \
+        -DCMAKE_C_FLAGS="-Wall -D_REENTRANT -DUNALIGNED_OK"
+    cmake --build "$DEPS/zlib-build" -j "$JOBS" --target zlibstatic >/dev/null
+    mkdir -p "$PREFIX/include" "$PREFIX/lib"
+    cp "$SOURCE/zlib.h" "$DEPS/zlib-build/zconf.h" "$PREFIX/include/"
+    cp "$DEPS/zlib-build/libzlibstatic.a" "$ZLIB_LIBRARY"
+}
+
+# Built again whenever zlib is newer than it.
 prepare_libpng() {
-    [ -f "$PREFIX/lib/libpng16.a" ] && return 0
+    [ "$PREFIX/lib/libpng16.a" -nt "$ZLIB_LIBRARY" ] && return 0
     echo "Cross-building libpng into $PREFIX"
-    fetch_libpng_source
+    fetch_source libpng1.6 libpng-dev
     rm -rf "$DEPS/libpng-build"
-    cross_cmake -S "$LIBPNG_SOURCE" -B "$DEPS/libpng-build" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    cross_cmake -S "$SOURCE" -B "$DEPS/libpng-build" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-        -DZLIB_LIBRARY="$MINGW_ZLIB" -DZLIB_INCLUDE_DIR="$MINGW_INCLUDE"
+        -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include"
     cmake --build "$DEPS/libpng-build" -j "$JOBS" >/dev/null
     cmake --install "$DEPS/libpng-build" >/dev/null
 }
@@ -107,11 +127,12 @@ prepare_gtest() {
 }
 
 mkdir -p "$DEPS"
+prepare_zlib
 prepare_libpng
 [ "$TEST" -eq 1 ] && prepare_gtest
 
 cross_cmake -S "$ROOT" -B "$BUILD" -DCS_WINDOWS_DEPS="$PREFIX" \
-    -DZLIB_LIBRARY="$MINGW_ZLIB" -DZLIB_INCLUDE_DIR="$MINGW_INCLUDE" \
+    -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
     -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" \
     -DCUBESTRIP_TESTS=$([ "$TEST" -eq 1 ] && echo ON || echo OFF)
 
