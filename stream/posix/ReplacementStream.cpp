@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "stream/posix/SaveCalls.h"
 
 #include "runtime/posix/SystemName.h"
 
@@ -18,10 +21,31 @@ struct TReplacementStream::TPlatform {
     std::string target; // the file that gets replaced, symbolic links resolved
     std::string temp;   // the temporary file; empty for a direct write
     int slot = -1;      // its place in the clean-up list, -1 when not listed
+    int fd = -1;        // the file written, -1 once closed
     bool trimOnCommit = false; // a regular file written in place: cut after the new bytes
 };
 
 namespace {
+
+// --- The system calls --------------------------------------------------------
+
+int OpenExisting(const char *path, int flags) { return open(path, flags); }
+
+int SyncFolderCall(const char *folder)
+{
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1)
+        return -1;
+    const int result = fsync(fd);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return result;
+}
+
+const TSaveCalls kSystemCalls = {OpenExisting, mkostemp, write,          fsync, ftruncate, fchmod,
+                                 fchown,       rename,   SyncFolderCall, close, unlink};
+const TSaveCalls *installedCalls = &kSystemCalls;
 
 // --- Clean-up on interrupting signals ---------------------------------------
 //
@@ -126,6 +150,9 @@ void SetReason(TString *reason, int error)
         *reason = StringFromBytes(strerror(error));
 }
 
+// The system's words for an error, taken right after the call that failed.
+TFailure SystemFailure(int error) { return TFailure(std::string_view(strerror(error))); }
+
 // The folder part of a system name, with its slash (runtime/Path's rule).
 std::string FolderOf(const std::string &path)
 {
@@ -177,55 +204,34 @@ mode_t CreationMode()
 // The old file's permissions and owner go to its replacement, as far as the
 // process may set them: root keeps any owner, others at least a group they
 // belong to. The owner comes first, since a change of owner clears the
-// set-user-ID and set-group-ID bits.
+// set-user-ID and set-group-ID bits. A file system that keeps no modes (FAT)
+// may refuse a change of them, which is no reason to fail the save either.
 void TakeOverAttributes(int fd, const struct stat &old)
 {
+    const TSaveCalls &calls = SaveCalls();
     mode_t mode = old.st_mode & 07777;
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (calls.fchown(fd, old.st_uid, old.st_gid) != 0) {
             // Never hand out set-ID bits on a file of a different owner.
             mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-            [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            [[maybe_unused]] const int ignored = calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         }
     }
-    fchmod(fd, mode);
+    calls.fchmod(fd, mode);
 }
 
 // Makes the rename itself last across a crash; a folder that cannot be
 // synced (some file systems refuse) is no reason to fail the save.
 void SyncFolder(const std::string &folder)
 {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -1)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
-std::shared_ptr<TReplacementStream> Adopt(int fd, std::unique_ptr<TReplacementStream::TPlatform> platform,
-                                          TString *reason)
-{
-    FILE *handle = fdopen(fd, "wb");
-    if (!handle) {
-        const int error = errno;
-        close(fd);
-        if (!platform->temp.empty()) {
-            TSignalBlock block;
-            unlink(platform->temp.c_str());
-            UnlistForCleanup(platform->slot);
-        }
-        SetReason(reason, error);
-        return nullptr;
-    }
-    auto stream = std::make_shared<TReplacementStream>();
-    stream->_cstream = handle;
-    stream->_mode = MODE_WRITE;
-    stream->_platform = std::move(platform);
-    errno = 0;
-    return stream;
+    [[maybe_unused]] const int ignored = SaveCalls().syncFolder(folder.empty() ? "." : folder.c_str());
 }
 
 } // namespace
+
+const TSaveCalls &SaveCalls() { return *installedCalls; }
+
+void InstallSaveCalls(const TSaveCalls *calls) { installedCalls = calls ? calls : &kSystemCalls; }
 
 TReplacementStream::~TReplacementStream() { Discard(); }
 
@@ -250,23 +256,31 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
 
     auto platform = std::make_unique<TPlatform>();
     platform->target = name;
+    const TSaveCalls &calls = SaveCalls();
+    auto adopt = [&platform](int fd) {
+        platform->fd = fd;
+        auto stream = std::make_shared<TReplacementStream>();
+        stream->_platform = std::move(platform);
+        stream->_open = true;
+        return stream;
+    };
 
     // Devices, FIFOs and sockets are written in place, as opening the path
     // would: renaming a regular file over them would destroy them.
     if (exists && !S_ISREG(status.st_mode)) {
-        const int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        const int fd = calls.open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (fd == -1) {
             SetReason(reason, errno);
             return nullptr;
         }
-        return Adopt(fd, std::move(platform), reason);
+        return adopt(fd);
     }
 
     // A file that could not be opened for writing is not replaced either.
     // The descriptor is kept for the direct write below.
     int direct = -1;
     if (exists) {
-        direct = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        direct = calls.open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (direct == -1) {
             SetReason(reason, errno);
             return nullptr;
@@ -280,7 +294,7 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     {
         InstallCleanupHandler();
         TSignalBlock block;
-        fd = mkostemp(temp.data(), O_CLOEXEC);
+        fd = calls.makeTemporary(temp.data(), O_CLOEXEC);
         error = errno;
         if (fd != -1)
             platform->slot = ListForCleanup(temp);
@@ -292,69 +306,83 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         // commit, so a save refused before its first byte still keeps it.
         if (direct != -1 && (error == EACCES || error == EPERM)) {
             platform->trimOnCommit = true;
-            return Adopt(direct, std::move(platform), reason);
+            return adopt(direct);
         }
         if (direct != -1)
-            close(direct);
+            calls.close(direct);
         SetReason(reason, error);
         return nullptr;
     }
     if (direct != -1)
-        close(direct);
+        calls.close(direct);
     platform->temp = temp;
 
     if (exists)
         TakeOverAttributes(fd, status);
     else
-        fchmod(fd, CreationMode());
-    return Adopt(fd, std::move(platform), reason);
+        calls.fchmod(fd, CreationMode());
+    return adopt(fd);
+}
+
+TStatus TReplacementStream::WriteOut(const uint8_t *bytes, size_t count)
+{
+    const TSaveCalls &calls = SaveCalls();
+    while (count > 0) {
+        const ssize_t n = calls.write(_platform->fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return SystemFailure(errno);
+        if (n == 0) // would never end
+            return SystemFailure(EIO);
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return {};
 }
 
 int TReplacementStream::Commit(TString *reason)
 {
-    if (!_cstream || !_platform) {
-        // Closed already: whatever the close met is unknown, so the file is
-        // not trusted to take the target's place.
+    if (!_open) {
+        // Closed already: discarded, or committed before.
         Discard();
         SetReason(reason, EBADF);
         return 0;
     }
-    const bool direct = _platform->temp.empty();
-    int error = 0;
-    if (fflush(_cstream) != 0)
-        error = errno ? errno : EIO;
-    // The platform's buffer may have swallowed a failed write and left only
-    // the error flag; errno (cleared when the stream was opened) still says
-    // why in the usual case.
-    else if (ferror(_cstream))
-        error = errno ? errno : EIO;
+    TPlatform &platform = *_platform;
+    const TSaveCalls &calls = SaveCalls();
+    const bool direct = platform.temp.empty();
+    TStatus done = PushBuffer();
+    if (done && platform.trimOnCommit && calls.ftruncate(platform.fd, static_cast<off_t>(_pos)) != 0)
+        done = SystemFailure(errno);
     // A device or FIFO may not sync; a file must, so that a full disk shows
     // before the old file is gone.
-    else if (_platform->trimOnCommit && ftruncate(fileno(_cstream), _size) != 0)
-        error = errno;
-    else if (fsync(fileno(_cstream)) != 0 && !(direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)))
-        error = errno;
-    if (fclose(_cstream) != 0 && !error)
-        error = errno ? errno : EIO;
-    _cstream = nullptr;
+    if (done && calls.fsync(platform.fd) != 0 &&
+        !(direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)))
+        done = SystemFailure(errno);
+    if (calls.close(std::exchange(platform.fd, -1)) != 0 && done)
+        done = SystemFailure(errno);
+    _open = false;
+    _buffered = 0;
     _pos = 0;
-    _size = 0;
-    if (error) {
+    if (!done) {
         Discard();
-        SetReason(reason, error);
+        if (reason)
+            *reason = done.Reason();
         return 0;
     }
     if (direct)
         return 1;
 
+    int error = 0;
     {
         TSignalBlock block;
-        if (rename(_platform->temp.c_str(), _platform->target.c_str()) != 0) {
+        if (calls.rename(platform.temp.c_str(), platform.target.c_str()) != 0) {
             error = errno;
         } else {
-            UnlistForCleanup(_platform->slot);
-            _platform->slot = -1;
-            _platform->temp.clear();
+            UnlistForCleanup(platform.slot);
+            platform.slot = -1;
+            platform.temp.clear();
         }
     }
     if (error) {
@@ -362,22 +390,24 @@ int TReplacementStream::Commit(TString *reason)
         SetReason(reason, error);
         return 0;
     }
-    SyncFolder(FolderOf(_platform->target));
+    SyncFolder(FolderOf(platform.target));
     return 1;
 }
 
 void TReplacementStream::Discard()
 {
-    if (_cstream) {
-        fclose(_cstream);
-        _cstream = nullptr;
-        _pos = 0;
-        _size = 0;
-    }
-    if (!_platform || _platform->temp.empty())
+    _open = false;
+    _buffered = 0;
+    _pos = 0;
+    if (!_platform)
+        return;
+    const TSaveCalls &calls = SaveCalls();
+    if (_platform->fd != -1)
+        calls.close(std::exchange(_platform->fd, -1));
+    if (_platform->temp.empty())
         return;
     TSignalBlock block;
-    unlink(_platform->temp.c_str());
+    calls.unlink(_platform->temp.c_str());
     UnlistForCleanup(_platform->slot);
     _platform->slot = -1;
     _platform->temp.clear();

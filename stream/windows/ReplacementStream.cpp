@@ -1,11 +1,12 @@
 #include "stream/ReplacementStream.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <utility>
+
+#include "stream/windows/SaveCalls.h"
 
 #include "runtime/windows/SystemName.h"
 
@@ -22,10 +23,16 @@ struct TReplacementStream::TPlatform {
     std::wstring temp; // empty for a direct write
     bool targetExisted = false;
     DWORD keptMarks = 0; // of the old file, to set on the new one
-    bool finished = false; // committed or discarded
+    HANDLE handle = INVALID_HANDLE_VALUE; // the file written, until the commit or discard
+    bool disk = false;                    // a file on a disk, not a device or pipe
 };
 
 namespace {
+
+const TSaveCalls kSystemCalls = {
+    CreateFileW,  WriteFile,   FlushFileBuffers,   SetEndOfFile, SetFileInformationByHandle,
+    ReplaceFileW, MoveFileExW, SetFileAttributesW, DeleteFileW,  CloseHandle};
+const TSaveCalls *installedCalls = &kSystemCalls;
 
 void SetReason(TString *reason, const TString &text)
 {
@@ -58,6 +65,8 @@ TString SystemReason(DWORD error)
 
 void SetSystemReason(TString *reason, DWORD error) { SetReason(reason, SystemReason(error)); }
 
+TFailure SystemFailure(DWORD error) { return TFailure(SystemReason(error)); }
+
 // The folder part of a system name, with its separator (runtime/Path's
 // rule): "C:\a\" for "C:\a\b.png", "D:" for "D:b.png", empty for a bare name.
 std::wstring FolderOf(const std::wstring &path)
@@ -71,7 +80,7 @@ public:
     ~THandle()
     {
         if (Valid())
-            CloseHandle(_handle);
+            SaveCalls().closeHandle(_handle);
     }
     THandle(const THandle &) = delete;
     THandle &operator=(const THandle &) = delete;
@@ -102,8 +111,9 @@ struct TTarget {
 
 bool Inspect(const std::wstring &path, TTarget &target, TString *reason)
 {
-    THandle handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    THandle handle(SaveCalls().createFile(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.Valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -143,7 +153,8 @@ bool MarkForDeletion(HANDLE handle, bool remove)
 {
     FILE_DISPOSITION_INFO disposition;
     disposition.DeleteFile = remove ? TRUE : FALSE;
-    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    return SaveCalls().setFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                                  sizeof disposition) != 0;
 }
 
 // The full name, so that a later change of folder or drive cannot move the
@@ -167,8 +178,9 @@ HANDLE CreateTemporaryFile(const std::wstring &folder, std::wstring &name, DWORD
         swprintf(suffix, 40, L".cubestrip-%08lx%04x.tmp", GetCurrentProcessId(),
                  (counter++ + static_cast<unsigned>(GetTickCount64())) & 0xFFFF);
         name = folder + suffix;
-        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            SaveCalls().createFile(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return handle;
         error = GetLastError();
@@ -178,31 +190,11 @@ HANDLE CreateTemporaryFile(const std::wstring &folder, std::wstring &name, DWORD
     return INVALID_HANDLE_VALUE;
 }
 
-// A buffered C stream over a handle; the stream owns the handle from then on.
-FILE *StreamOverHandle(THandle &handle)
-{
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()), _O_BINARY | _O_WRONLY);
-    if (fd == -1)
-        return nullptr;
-    handle.Release();
-    FILE *file = _fdopen(fd, "wb");
-    if (file == nullptr)
-        _close(fd);
-    return file;
-}
-
-// Pushes the buffered tail and the file's data to the disk, so a full or
-// failing disk shows before anything is replaced.
-bool FlushToDisk(FILE *file)
-{
-    if (std::fflush(file) != 0 || std::ferror(file))
-        return false;
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    // Devices and pipes have nothing to push.
-    return GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle);
-}
-
 } // namespace
+
+const TSaveCalls &SaveCalls() { return *installedCalls; }
+
+void InstallSaveCalls(const TSaveCalls *calls) { installedCalls = calls ? calls : &kSystemCalls; }
 
 TReplacementStream::~TReplacementStream() { Discard(); }
 
@@ -236,7 +228,7 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     platform.keptMarks =
         found.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 
-    FILE *file = nullptr;
+    const TSaveCalls &calls = SaveCalls();
     DWORD error = ERROR_SUCCESS;
     if (!found.exists || found.regularFile) {
         std::wstring temp;
@@ -244,113 +236,129 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         if (handle.Valid()) {
             if (!MarkForDeletion(handle.Get(), true)) {
                 error = GetLastError();
-                CloseHandle(handle.Release());
-                DeleteFileW(temp.c_str());
+                calls.closeHandle(handle.Release());
+                calls.deleteFile(temp.c_str());
                 SetSystemReason(reason, error);
                 return nullptr;
             }
             platform.temp = temp;
-            file = StreamOverHandle(handle);
-            if (file == nullptr) {
-                platform.finished = true;
-                SetReason(reason, u"Cannot open a stream over the file");
-                return nullptr; // the closed handle took the file with it
-            }
+            platform.disk = true;
+            platform.handle = handle.Release();
         } else if (!(found.exists && error == ERROR_ACCESS_DENIED)) {
             SetSystemReason(reason, error);
             return nullptr;
         }
     }
-    if (file == nullptr) {
+    if (platform.handle == INVALID_HANDLE_VALUE) {
         // A device, or a writable file in a folder that takes no new file:
         // written in place, as opening the path would. The old bytes past
         // the new end go only at the commit, so a save refused before its
         // first byte keeps the file whole.
-        THandle handle(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        THandle handle(calls.createFile(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!handle.Valid()) {
             SetSystemReason(reason, GetLastError());
             return nullptr;
         }
-        file = StreamOverHandle(handle);
-        if (file == nullptr) {
-            SetReason(reason, u"Cannot open a stream over the file");
-            return nullptr;
-        }
+        platform.disk = GetFileType(handle.Get()) == FILE_TYPE_DISK;
+        platform.handle = handle.Release();
     }
-    stream->_cstream = file;
-    stream->_mode = MODE_WRITE;
+    stream->_open = true;
     return stream;
+}
+
+TStatus TReplacementStream::WriteOut(const uint8_t *bytes, size_t count)
+{
+    const TSaveCalls &calls = SaveCalls();
+    while (count > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+        DWORD written = 0;
+        if (!calls.writeFile(_platform->handle, bytes, piece, &written, nullptr))
+            return SystemFailure(GetLastError());
+        if (written == 0)
+            return SystemFailure(ERROR_WRITE_FAULT);
+        bytes += written;
+        count -= written;
+    }
+    return {};
 }
 
 int TReplacementStream::Commit(TString *reason)
 {
     SetReason(reason, TString());
-    if (!_platform || _platform->finished || !_cstream) {
-        // Closed before the commit: whatever the close met went unseen.
+    if (!_open) {
+        // Closed before the commit: discarded, or committed already.
         Discard();
         SetReason(reason, u"The file was closed before it was complete");
         return 0;
     }
     TPlatform &platform = *_platform;
-    if (!FlushToDisk(_cstream)) {
-        const DWORD error = GetLastError();
+    const TSaveCalls &calls = SaveCalls();
+    // The buffered tail and the file's data go to the disk, so a full or
+    // failing disk shows before anything is replaced. Devices and pipes
+    // have nothing to push.
+    TStatus done = PushBuffer();
+    if (done && platform.disk && !calls.flushFileBuffers(platform.handle))
+        done = SystemFailure(GetLastError());
+    if (done && platform.temp.empty() && platform.disk && !calls.setEndOfFile(platform.handle))
+        done = SystemFailure(GetLastError());
+    if (done && !platform.temp.empty() && !MarkForDeletion(platform.handle, false))
+        done = SystemFailure(GetLastError());
+    if (!done) {
         Discard();
-        SetSystemReason(reason, error);
+        SetReason(reason, done.Reason());
         return 0;
     }
-    if (platform.temp.empty()) {
-        platform.finished = true;
-        HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(_cstream)));
-        if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
-            const DWORD error = GetLastError();
-            Close();
-            SetSystemReason(reason, error);
-            return 0;
-        }
-        Close();
+    const bool closed = calls.closeHandle(std::exchange(platform.handle, INVALID_HANDLE_VALUE)) != FALSE;
+    const DWORD closeError = closed ? ERROR_SUCCESS : GetLastError();
+    _open = false;
+    _buffered = 0;
+    _pos = 0;
+    if (!closed) {
+        // No longer marked: it goes only when told.
+        if (!platform.temp.empty())
+            calls.deleteFile(platform.temp.c_str());
+        SetSystemReason(reason, closeError);
+        return 0;
+    }
+    if (platform.temp.empty())
         return 1;
-    }
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(_cstream)));
-    if (!MarkForDeletion(handle, false)) {
-        const DWORD error = GetLastError();
-        Discard();
-        SetSystemReason(reason, error);
-        return 0;
-    }
-    Close();
-    platform.finished = true;
-    BOOL moved = FALSE;
+
+    bool moved = false;
+    DWORD error = ERROR_SUCCESS;
     if (platform.targetExisted) {
-        moved = ReplaceFileW(platform.target.c_str(), platform.temp.c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
+        moved = calls.replaceFile(platform.target.c_str(), platform.temp.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                  nullptr) != FALSE;
+        error = moved ? ERROR_SUCCESS : GetLastError();
         // Gone since it was looked at: then there is nothing to keep.
-        if (!moved && GetLastError() == ERROR_FILE_NOT_FOUND)
+        if (error == ERROR_FILE_NOT_FOUND)
             platform.targetExisted = false;
         // The bytes are in place; a mark that does not take is not worth
         // failing the save for, as with ReplaceFileW's own merge errors.
         if (moved && platform.keptMarks != 0)
-            SetFileAttributesW(platform.target.c_str(), platform.keptMarks | FILE_ATTRIBUTE_ARCHIVE);
+            calls.setFileAttributes(platform.target.c_str(), platform.keptMarks | FILE_ATTRIBUTE_ARCHIVE);
     }
-    if (!platform.targetExisted)
-        moved = MoveFileExW(platform.temp.c_str(), platform.target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!platform.targetExisted) {
+        moved = calls.moveFileEx(platform.temp.c_str(), platform.target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        error = moved ? ERROR_SUCCESS : GetLastError();
+    }
     if (!moved) {
-        const DWORD error = GetLastError();
-        DeleteFileW(platform.temp.c_str());
+        calls.deleteFile(platform.temp.c_str());
         SetSystemReason(reason, error);
         return 0;
     }
+    platform.temp.clear();
     return 1;
 }
 
 void TReplacementStream::Discard()
 {
-    if (!_platform || _platform->finished) {
-        Close();
-        return;
-    }
-    _platform->finished = true;
-    // The mark set at creation removes the file with its last handle.
-    Close();
+    _open = false;
+    _buffered = 0;
+    _pos = 0;
+    // The mark set at creation removes a temporary file with its last handle.
+    if (_platform && _platform->handle != INVALID_HANDLE_VALUE)
+        SaveCalls().closeHandle(std::exchange(_platform->handle, INVALID_HANDLE_VALUE));
 }

@@ -1,6 +1,7 @@
 // What a save does to every kind of thing that can stand at the target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "SaveFaults.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/ReplacementStream.h"
@@ -26,15 +28,17 @@ using Bytes = std::vector<uint8_t>;
 // Longer than the new bytes, so that a file written in place must be cut.
 const Bytes kOld(150000, 'o');
 
-// Larger than the platform's file buffer, so that bytes reach the file before
-// the commit.
-Bytes NewBytes()
+Bytes PatternBytes(size_t size)
 {
-    Bytes b(100000);
+    Bytes b(size);
     for (size_t i = 0; i < b.size(); ++i)
         b[i] = uint8_t(i * 7 + i / 251);
     return b;
 }
+
+// Larger than the platform's file buffer, so that bytes reach the file before
+// the commit.
+Bytes NewBytes() { return PatternBytes(100000); }
 
 enum class Act {
     Commit,     // write everything, then Commit()
@@ -378,6 +382,211 @@ TEST(ReplacementStream, BackslashesSeparateFolders)
     EXPECT_EQ(stream->Commit(), 1);
     EXPECT_EQ(ReadFileBytes(dir.File("sub/out.png")), (Bytes{'p', 'n', 'g'}));
 }
+
+// --- A fault in every step ----------------------------------------------------
+//
+// A save runs once without a fault to learn its steps, then once more for
+// each step N with step N failing as the system would fail it.
+
+const char *StepName(TSaveStep step)
+{
+    switch (step) {
+    case TSaveStep::Open: return "open";
+    case TSaveStep::CreateTemporary: return "create the temporary file";
+    case TSaveStep::Write: return "write";
+    case TSaveStep::Sync: return "sync";
+    case TSaveStep::Truncate: return "truncate";
+    case TSaveStep::SetMode: return "set the mode";
+    case TSaveStep::SetOwner: return "set the owner";
+    case TSaveStep::SetMarks: return "set the marks";
+    case TSaveStep::DeleteOnClose: return "mark for deletion";
+    case TSaveStep::Rename: return "rename";
+    case TSaveStep::Replace: return "replace";
+    case TSaveStep::SyncFolder: return "sync the folder";
+    case TSaveStep::Close: return "close";
+    case TSaveStep::Remove: return "remove";
+    }
+    return "?";
+}
+
+// Permissions, owner and marks are kept as far as the process and the file
+// system allow; the folder sync only makes a finished rename outlast a
+// crash. Closing the written file (after its last write) fails the save,
+// closing one that was only looked at or tried does not.
+bool FaultFailsTheSave(TSaveStep step, bool afterTheWrites)
+{
+    switch (step) {
+    case TSaveStep::SetMode:
+    case TSaveStep::SetOwner:
+    case TSaveStep::SetMarks:
+    case TSaveStep::SyncFolder: return false;
+    case TSaveStep::Close: return afterTheWrites;
+    default: return true;
+    }
+}
+
+// Several buffers' worth, so that the bytes take several writes.
+Bytes FaultBytes() { return PatternBytes(300000); }
+
+// Longer than the new bytes, so that a file written in place must be cut.
+const Bytes kLongOld(400000, 'o');
+
+struct FaultCase {
+    const char *name;
+    bool oldFile;    // the target is there before the save
+    bool otherOwner; // ... and belongs to the account without privileges
+    bool inPlace;    // the folder takes no temporary file: the target is written in place
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+const FaultCase kFaultCases[] = {
+    {"TargetAbsent", false, false, false},
+    {"TargetExists", true, false, false},
+    {"TargetOfAnotherOwner", true, true, false},
+    {"TargetWrittenInPlace", true, false, true},
+};
+
+struct FaultRun {
+    int result = 0;
+    TString reason;
+    std::vector<TSaveStep> steps;
+};
+
+// Writes in the encoder's piece size; the stream is gone before the
+// faults are.
+FaultRun SaveWithFault(const std::string &target, int failAt, bool inPlace)
+{
+    TSaveFaults faults(failAt, inPlace);
+    FaultRun run;
+    if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &run.reason)) {
+        const Bytes bytes = FaultBytes();
+        for (size_t at = 0; at < bytes.size(); at += 8192)
+            stream->WriteBytes(bytes.data() + at, int(std::min<size_t>(8192, bytes.size() - at)));
+        run.result = stream->Commit(&run.reason);
+    }
+    run.steps = faults.Steps();
+    return run;
+}
+
+// A direct write that failed holds the new bytes up to some point and the
+// old ones after it, or all the new bytes once it was cut.
+bool NewBytesThenOld(const Bytes &file, const Bytes &fresh, const Bytes &old)
+{
+    if (file == fresh)
+        return true;
+    size_t same = 0;
+    while (same < file.size() && same < fresh.size() && file[same] == fresh[same])
+        ++same;
+    Bytes expected(fresh.begin(), fresh.begin() + same);
+    if (same < old.size())
+        expected.insert(expected.end(), old.begin() + same, old.end());
+    return file == expected;
+}
+
+std::vector<std::string> Entries(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class EveryStepFails : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
+{
+    const FaultCase &c = GetParam();
+    if (c.otherOwner && !(HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0))
+        GTEST_SKIP() << "only the superuser can give the old file to another user";
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    bool hidden = false;
+    auto prepare = [&] {
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        if (!c.oldFile)
+            return;
+        WriteFileBytes(target, kLongOld);
+        if (HasPermissionBits())
+            fs::permissions(target, fs::perms(0640));
+        if (c.otherOwner) {
+            ASSERT_EQ(SetOwner(target, UnprivilegedOwner()), 1);
+        }
+        // Windows sets the mark again on the new file, a step of its own.
+        hidden = HideFile(target) == 1;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const FaultRun clean = SaveWithFault(target, -1, c.inPlace);
+    ASSERT_EQ(clean.result, 1) << BytesFromString(clean.reason);
+    EXPECT_EQ(ReadFileBytes(target), FaultBytes());
+    if (c.oldFile && HasPermissionBits()) {
+        EXPECT_EQ(FileModeBits(target), 0640);
+        EXPECT_EQ(OwnerOf(target), c.otherOwner ? UnprivilegedOwner() : ProcessOwner());
+    }
+    // Every kind of step is there to be failed.
+    auto count = [&clean](TSaveStep step) {
+        return std::count(clean.steps.begin(), clean.steps.end(), step);
+    };
+    EXPECT_GE(count(TSaveStep::Write), 3);
+    EXPECT_EQ(count(TSaveStep::Sync), 1);
+    EXPECT_GE(count(TSaveStep::Close), 1);
+    if (c.inPlace) {
+        EXPECT_EQ(count(TSaveStep::Truncate), 1);
+        EXPECT_EQ(count(TSaveStep::Rename) + count(TSaveStep::Replace), 0);
+    } else {
+        EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
+        EXPECT_EQ(count(c.oldFile && PathsHaveDrives() ? TSaveStep::Replace : TSaveStep::Rename), 1);
+        // POSIX sets the mode of every new file, and syncs the folder after
+        // the rename; Windows' move writes through.
+        if (HasPermissionBits()) {
+            EXPECT_EQ(count(TSaveStep::SetMode), 1);
+            EXPECT_EQ(count(TSaveStep::SyncFolder), 1);
+        }
+        if (c.otherOwner) {
+            EXPECT_EQ(count(TSaveStep::SetOwner), 1);
+        }
+        if (hidden) {
+            EXPECT_EQ(count(TSaveStep::SetMarks), 1);
+        }
+    }
+
+    size_t lastWrite = 0;
+    for (size_t n = 0; n < clean.steps.size(); ++n)
+        if (clean.steps[n] == TSaveStep::Write)
+            lastWrite = n;
+    for (size_t n = 0; n < clean.steps.size(); ++n) {
+        const TSaveStep step = clean.steps[n];
+        SCOPED_TRACE("step " + std::to_string(n) + ", " + StepName(step));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const FaultRun run = SaveWithFault(target, int(n), c.inPlace);
+        ASSERT_GT(run.steps.size(), n);
+        EXPECT_TRUE(std::equal(clean.steps.begin(), clean.steps.begin() + n + 1, run.steps.begin()))
+            << "the same steps up to the fault";
+        EXPECT_EQ(run.result, FaultFailsTheSave(step, n > lastWrite) ? 0 : 1);
+        if (run.result == 1) {
+            EXPECT_EQ(ReadFileBytes(target), FaultBytes());
+        } else {
+            // The reason of the call that failed, not of a later one.
+            EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
+            if (!c.oldFile) {
+                EXPECT_FALSE(FileExists(target));
+            } else if (!c.inPlace) {
+                EXPECT_EQ(ReadFileBytes(target), kLongOld) << "the old file is intact";
+            } else {
+                EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
+            }
+        }
+        const std::vector<std::string> left =
+            c.oldFile || run.result == 1 ? std::vector<std::string>{"out.png"} : std::vector<std::string>{};
+        EXPECT_EQ(Entries(dir.Path()), left) << "no temporary file is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, EveryStepFails, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
 
 } // namespace
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+// The system calls a save makes that change something or can fail it
+// midway, one entry each, so that a test can put its own in their place and
+// fail any one of them. Queries (lstat, readlink, umask) are called directly,
+// and so is the signal handler's unlink, which must stay async-signal-safe.
+struct TSaveCalls {
+    // An existing file or device, for a direct write; never creates.
+    int (*open)(const char *path, int flags);
+    int (*makeTemporary)(char *pattern, int flags); // mkostemp
+    ssize_t (*write)(int fd, const void *bytes, size_t count);
+    int (*fsync)(int fd);
+    int (*ftruncate)(int fd, off_t length);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t user, gid_t group);
+    int (*rename)(const char *from, const char *to);
+    // Opens the folder, syncs and closes it: 0, or -1 with errno set.
+    int (*syncFolder)(const char *folder);
+    int (*close)(int fd);
+    int (*unlink)(const char *path);
+};
+
+// The calls every save makes: the system's own unless a test installed
+// others.
+const TSaveCalls &SaveCalls();
+
+// For tests: later saves make these calls; null gives the system's back.
+void InstallSaveCalls(const TSaveCalls *calls);

@@ -1,0 +1,61 @@
+#pragma once
+
+// Faults injected into the system calls of a save (TReplacementStream), in
+// the manner of SQLite's I/O-error tests: while a TSaveFaults lives, every
+// call of the platform's save table goes through it, is logged as a step,
+// and the one numbered failAt fails as the system would, with the error
+// whose words InjectedFaultReason() gives. A failed close still closes. The
+// POSIX side is tests/posix/SaveFaults.cpp, Windows has its own beside it.
+
+#include <cstddef>
+#include <vector>
+
+#include "runtime/Strings.h"
+
+enum class TSaveStep {
+    Open,            // an existing file or device (on Windows also the look at the target)
+    CreateTemporary, // the .cubestrip-XXXXXX file
+    Write,
+    Sync,     // fsync, FlushFileBuffers
+    Truncate, // a file written in place cut at its new end
+    SetMode,
+    SetOwner,
+    SetMarks,      // Windows' hidden, system and not-indexed marks
+    DeleteOnClose, // Windows' deletion mark on the temporary file, set or taken back
+    Rename,        // to a target that is not there (MoveFileExW on Windows)
+    Replace,       // ReplaceFileW over a target that is there
+    SyncFolder,
+    Close,
+    Remove,
+};
+
+class TSaveFaults {
+  public:
+    // failAt: the step to fail, from 0; -1 fails none. refuseTemporaries:
+    // every temporary file is refused for want of permission, as in a folder
+    // that takes no new file, so that the target is written in place.
+    explicit TSaveFaults(int failAt = -1, bool refuseTemporaries = false);
+    ~TSaveFaults();
+    TSaveFaults(const TSaveFaults &) = delete;
+    TSaveFaults &operator=(const TSaveFaults &) = delete;
+
+    // For the installed calls: logs the step; true when it is the one to
+    // fail.
+    bool Fails(TSaveStep step)
+    {
+        _steps.push_back(step);
+        return _failAt >= 0 && _steps.size() == static_cast<size_t>(_failAt) + 1;
+    }
+    bool RefusesTemporaries() const { return _refuseTemporaries; }
+
+    const std::vector<TSaveStep> &Steps() const { return _steps; }
+
+  private:
+    int _failAt;
+    bool _refuseTemporaries;
+    std::vector<TSaveStep> _steps;
+};
+
+// The system's words for the error a failed step gives, as a save reports
+// them.
+TString InjectedFaultReason();

@@ -1,0 +1,115 @@
+#include "SaveFaults.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "stream/posix/SaveCalls.h"
+
+namespace {
+
+constexpr int kInjectedError = EIO;
+
+TSaveFaults *active = nullptr;
+const TSaveCalls *real = nullptr; // the table the faults stand in front of
+
+// Logs the step; true (with errno set) when it is to fail.
+bool Fault(TSaveStep step)
+{
+    if (!active || !active->Fails(step))
+        return false;
+    errno = kInjectedError;
+    return true;
+}
+
+// A call that succeeds may change errno all the same; these do, so that a
+// reason read after later calls instead of at the one that failed shows.
+template <class T> T Passed(T result)
+{
+    if (result != -1)
+        errno = ENOTTY;
+    return result;
+}
+
+int FaultyOpen(const char *path, int flags)
+{
+    return Fault(TSaveStep::Open) ? -1 : Passed(real->open(path, flags));
+}
+
+int FaultyMakeTemporary(char *pattern, int flags)
+{
+    if (Fault(TSaveStep::CreateTemporary))
+        return -1;
+    if (active && active->RefusesTemporaries()) {
+        errno = EACCES;
+        return -1;
+    }
+    return Passed(real->makeTemporary(pattern, flags));
+}
+
+ssize_t FaultyWrite(int fd, const void *bytes, size_t count)
+{
+    return Fault(TSaveStep::Write) ? -1 : Passed(real->write(fd, bytes, count));
+}
+
+int FaultyFsync(int fd) { return Fault(TSaveStep::Sync) ? -1 : Passed(real->fsync(fd)); }
+
+int FaultyFtruncate(int fd, off_t length)
+{
+    return Fault(TSaveStep::Truncate) ? -1 : Passed(real->ftruncate(fd, length));
+}
+
+int FaultyFchmod(int fd, mode_t mode)
+{
+    return Fault(TSaveStep::SetMode) ? -1 : Passed(real->fchmod(fd, mode));
+}
+
+int FaultyFchown(int fd, uid_t user, gid_t group)
+{
+    return Fault(TSaveStep::SetOwner) ? -1 : Passed(real->fchown(fd, user, group));
+}
+
+int FaultyRename(const char *from, const char *to)
+{
+    return Fault(TSaveStep::Rename) ? -1 : Passed(real->rename(from, to));
+}
+
+int FaultySyncFolder(const char *folder)
+{
+    return Fault(TSaveStep::SyncFolder) ? -1 : Passed(real->syncFolder(folder));
+}
+
+// The descriptor is gone even when close fails.
+int FaultyClose(int fd)
+{
+    const bool fail = Fault(TSaveStep::Close);
+    const int result = real->close(fd);
+    if (!fail)
+        return Passed(result);
+    errno = kInjectedError;
+    return -1;
+}
+
+int FaultyUnlink(const char *path) { return Fault(TSaveStep::Remove) ? -1 : Passed(real->unlink(path)); }
+
+const TSaveCalls kFaultyCalls = {FaultyOpen,       FaultyMakeTemporary, FaultyWrite,  FaultyFsync,
+                                 FaultyFtruncate,  FaultyFchmod,        FaultyFchown, FaultyRename,
+                                 FaultySyncFolder, FaultyClose,         FaultyUnlink};
+
+} // namespace
+
+TSaveFaults::TSaveFaults(int failAt, bool refuseTemporaries)
+    : _failAt(failAt), _refuseTemporaries(refuseTemporaries)
+{
+    if (!real)
+        real = &SaveCalls();
+    active = this;
+    InstallSaveCalls(&kFaultyCalls);
+}
+
+TSaveFaults::~TSaveFaults()
+{
+    InstallSaveCalls(nullptr);
+    active = nullptr;
+}
+
+TString InjectedFaultReason() { return StringFromBytes(strerror(kInjectedError)); }
