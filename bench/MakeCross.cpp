@@ -113,7 +113,7 @@ void SkyPixel(const FaceLook &look, int edge, int x, int y, uint8_t rgb[3])
 
 // One row of the cross as RGBA, alpha 255 on the faces and 0 elsewhere.
 class CrossRows {
-public:
+  public:
     explicit CrossRows(int edge) : _edge(edge)
     {
         for (int face = 0; face < 6; ++face)
@@ -135,7 +135,7 @@ public:
         }
     }
 
-private:
+  private:
     int _edge;
     FaceLook _looks[6];
 };

@@ -189,8 +189,8 @@ TResult<BmpLayout> ComputeLayout(const BmpHeader &h, int64_t headerEnd, int64_t 
     l.rowBytes = CountRowBytes(h.width, h.bitsPerPixel, FILE_ROW_ALIGN);
     l.fileEnd = AddCount(l.rowsStart, CountBlockBytes(l.rowBytes, l.rows), MAX_BLOCK_BYTES);
 
-    int64_t pixmapBytes =
-        CountBlockBytes(CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
+    int64_t pixmapBytes = CountBlockBytes(
+        CountRowBytes(h.width, BytesPerPixel(l.format) * 8, PIXMAP_ROW_ALIGN), l.rows, pixmapLimit);
     int64_t expandedRowBytes = MultiplyCount(h.width, 4);
     if (l.fileEnd < 0 || pixmapBytes < 0 || expandedRowBytes < 0)
         return TFailure("BMP image of " + SizeText(h.width, l.rows) + " pixels is too large");
@@ -303,7 +303,4 @@ class TBmpReader : public TImageReader {
 
 std::unique_ptr<TImageReader> TPixmapLoaderBMP::NewReader() const { return std::make_unique<TBmpReader>(); }
 
-void InitBMPCodec()
-{
-    RegisterPixmapLoaderOnce<TPixmapLoaderBMP>();
-}
+void InitBMPCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderBMP>(); }

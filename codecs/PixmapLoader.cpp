@@ -5,15 +5,9 @@ PPixmapLoader loaderChainHead;
 TString lastRefusal;
 } // namespace
 
-TString LastLoadRefusal()
-{
-    return lastRefusal;
-}
+TString LastLoadRefusal() { return lastRefusal; }
 
-void ClearLoadRefusal()
-{
-    lastRefusal.clear();
-}
+void ClearLoadRefusal() { lastRefusal.clear(); }
 
 void RecordLoadRefusal(const TString &reason)
 {
@@ -21,20 +15,11 @@ void RecordLoadRefusal(const TString &reason)
         lastRefusal = reason;
 }
 
-void RecordLoadRefusal(std::string_view reason)
-{
-    RecordLoadRefusal(StringFromBytes(reason));
-}
+void RecordLoadRefusal(std::string_view reason) { RecordLoadRefusal(StringFromBytes(reason)); }
 
-PPixmap TPixmapLoader::LoadPixmap(const PStream &)
-{
-    throw TNullMethodException();
-}
+PPixmap TPixmapLoader::LoadPixmap(const PStream &) { throw TNullMethodException(); }
 
-int TPixmapLoader::ProbeSize(const PStream &, int *, int *)
-{
-    return 0;
-}
+int TPixmapLoader::ProbeSize(const PStream &, int *, int *) { return 0; }
 
 void RegisterPixmapLoader(const PPixmapLoader &loader)
 {
@@ -42,10 +27,7 @@ void RegisterPixmapLoader(const PPixmapLoader &loader)
     loaderChainHead = loader;
 }
 
-PPixmapLoader PixmapLoaderChainHead()
-{
-    return loaderChainHead;
-}
+PPixmapLoader PixmapLoaderChainHead() { return loaderChainHead; }
 
 namespace {
 
@@ -53,8 +35,7 @@ namespace {
 // same start position, until ask says one took it. A loader that runs out of
 // data has refused; the next starts afresh. Closes the stream on every way
 // out. False when nothing opened or no loader took it.
-template <class Ask>
-bool AskLoaders(const TSource &source, Ask ask)
+template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
 {
     PStream stream = ReadStream(source);
     if (!stream)
@@ -100,12 +81,15 @@ int ProbePixmapSize(const TSource &source, int *width, int *height)
         ~RestoreOnExit() { lastRefusal = kept; }
     } restorer{kept};
 
-    return AskLoaders(source, [&](TPixmapLoader &loader, const PStream &stream) {
-        int w = 0, h = 0;
-        if (!loader.ProbeSize(stream, &w, &h))
-            return false;
-        *width = w;
-        *height = h;
-        return true;
-    }) ? 1 : 0;
+    return AskLoaders(source,
+                      [&](TPixmapLoader &loader, const PStream &stream) {
+                          int w = 0, h = 0;
+                          if (!loader.ProbeSize(stream, &w, &h))
+                              return false;
+                          *width = w;
+                          *height = h;
+                          return true;
+                      })
+               ? 1
+               : 0;
 }

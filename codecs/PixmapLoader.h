@@ -11,7 +11,7 @@
 // It may let TStreamReadException escape; it never closes or seeks back.
 // The BMP, TGA and PNG readers are TImageLoaders (codecs/ImageReader.h).
 class TPixmapLoader : public TObject {
-public:
+  public:
     virtual PPixmap LoadPixmap(const PStream &stream);
     // The size LoadPixmap would give, from the header alone: 1 with *width
     // and *height set when the data is this reader's format and its header
@@ -29,8 +29,7 @@ void RegisterPixmapLoader(const PPixmapLoader &loader);
 PPixmapLoader PixmapLoaderChainHead();
 
 // Registers one loader of class T, the first time only: each reader has one.
-template <class T>
-void RegisterPixmapLoaderOnce()
+template <class T> void RegisterPixmapLoaderOnce()
 {
     static const bool registered = [] {
         RegisterPixmapLoader(std::make_shared<T>());

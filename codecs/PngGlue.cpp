@@ -9,10 +9,7 @@ PStream currentPNGStream;
 
 namespace {
 
-TPNGContext *ContextOf(png_structp png)
-{
-    return static_cast<TPNGContext *>(png_get_error_ptr(png));
-}
+TPNGContext *ContextOf(png_structp png) { return static_cast<TPNGContext *>(png_get_error_ptr(png)); }
 
 // Parks the exception being handled so that libpng can be left by its own
 // error path first.
@@ -59,16 +56,12 @@ TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer)
     return previous;
 }
 
-void PNGFree(png_structp, png_voidp block) noexcept
-{
-    std::free(block);
-}
+void PNGFree(png_structp, png_voidp block) noexcept { std::free(block); }
 
 // Runs a callback's body; whatever it raises is parked, and only then, with
 // the handler closed, may libpng's error path jump away. The frame holds
 // nothing that needs a destructor when png_error leaves it.
-template <class Body>
-void GuardCallback(png_structp png, Body body) noexcept
+template <class Body> void GuardCallback(png_structp png, Body body) noexcept
 {
     bool failed = false;
     try {
@@ -143,10 +136,7 @@ void RaiseCallbackFailure(const TPNGContext &context)
         throw TStreamReadException();
 }
 
-TPNGStreamSlot::TPNGStreamSlot(PStream stream) : _stream(std::move(stream))
-{
-    currentPNGStream = _stream;
-}
+TPNGStreamSlot::TPNGStreamSlot(PStream stream) : _stream(std::move(stream)) { currentPNGStream = _stream; }
 
 TPNGStreamSlot::~TPNGStreamSlot()
 {

@@ -81,7 +81,7 @@ class TPNGStreamLoan {
 // any path, the stream is closed unless Close() already did it, and the slot
 // is cleared.
 class TPNGStreamSlot {
-public:
+  public:
     explicit TPNGStreamSlot(PStream stream);
     ~TPNGStreamSlot();
     TPNGStreamSlot(const TPNGStreamSlot &) = delete;
@@ -90,7 +90,7 @@ public:
     // Closes the stream now; what Close raises reaches the caller.
     void Close();
 
-private:
+  private:
     PStream _stream;
     bool _closed = false;
 };

@@ -42,11 +42,11 @@ int64_t AllocationLimit(const PStream &stream)
 // Owns the read and info structures; made before any recovery point so that
 // every way out destroys them.
 class TPNGReadStructs {
-public:
+  public:
     explicit TPNGReadStructs(TPNGContext *context)
     {
-        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler, context,
-                                       PNGMalloc, PNGFree);
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler,
+                                       context, PNGMalloc, PNGFree);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -222,14 +222,10 @@ int FormatFor(const TDeliveredLayout &layout)
     if (layout.bitDepth != 8)
         return FMT_NONE;
     switch (layout.colorType) {
-    case PNG_COLOR_TYPE_GRAY:
-        return FMT_I8;
-    case PNG_COLOR_TYPE_RGB:
-        return FMT_RGB888;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        return FMT_RGBA8888;
-    default:
-        return FMT_NONE;
+    case PNG_COLOR_TYPE_GRAY: return FMT_I8;
+    case PNG_COLOR_TYPE_RGB: return FMT_RGB888;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return FMT_RGBA8888;
+    default: return FMT_NONE;
     }
 }
 
@@ -353,7 +349,4 @@ PPixmap LoadPixmapPNG(const TSource &source)
     return TPixmapLoaderPNG().LoadPixmap(stream);
 }
 
-void InitPNGCodec()
-{
-    RegisterPixmapLoaderOnce<TPixmapLoaderPNG>();
-}
+void InitPNGCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderPNG>(); }

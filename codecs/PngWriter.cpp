@@ -27,7 +27,7 @@ const TString kEncoderRefusal = u"the PNG encoder refused the image";
 // Owns the write and info structures; made before any recovery point so that
 // every way out destroys them.
 class TPNGWriteStructs {
-public:
+  public:
     explicit TPNGWriteStructs(TPNGContext *context)
     {
         png = png_create_write_struct(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler);
@@ -83,24 +83,15 @@ int EncodePNG(const PPixmap &pixmap, int level)
     int transform = PNG_TRANSFORM_IDENTITY;
     bool convert = false;
     switch (pixmap->format) {
-    case FMT_I8:
-        colorType = PNG_COLOR_TYPE_GRAY;
-        break;
-    case FMT_RGB888:
-        colorType = PNG_COLOR_TYPE_RGB;
-        break;
+    case FMT_I8: colorType = PNG_COLOR_TYPE_GRAY; break;
+    case FMT_RGB888: colorType = PNG_COLOR_TYPE_RGB; break;
     case FMT_BGR888:
         colorType = PNG_COLOR_TYPE_RGB;
         transform = PNG_TRANSFORM_BGR;
         break;
-    case FMT_RGBA8888:
-        break;
-    case FMT_BGRA8888:
-        transform = PNG_TRANSFORM_BGR;
-        break;
-    default:
-        convert = true;
-        break;
+    case FMT_RGBA8888: break;
+    case FMT_BGRA8888: transform = PNG_TRANSFORM_BGR; break;
+    default: convert = true; break;
     }
 
     TPNGContext context;
@@ -110,8 +101,8 @@ int EncodePNG(const PPixmap &pixmap, int level)
 
     // A negative side becomes a huge one, which libpng refuses like any other
     // size beyond its limits.
-    THeaderArgs header{static_cast<png_uint_32>(pixmap->width), static_cast<png_uint_32>(pixmap->height), colorType,
-                       level};
+    THeaderArgs header{static_cast<png_uint_32>(pixmap->width), static_cast<png_uint_32>(pixmap->height),
+                       colorType, level};
     if (!RunPNGStep(structs.png, structs.info, SetHeaderStep, &header)) {
         RaiseCallbackFailure(context);
         return 0;
@@ -168,15 +159,9 @@ int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
 
 } // namespace
 
-TString LastSaveFailure()
-{
-    return lastSaveFailure;
-}
+TString LastSaveFailure() { return lastSaveFailure; }
 
-void RecordSaveFailure(const TString &reason)
-{
-    lastSaveFailure = reason;
-}
+void RecordSaveFailure(const TString &reason) { lastSaveFailure = reason; }
 
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {

@@ -148,7 +148,7 @@ void DecodePixels(const uint8_t *src, int psize, int count, uint8_t *row, int x,
 // Run-length packets form one stream over the whole image: a packet may run
 // on into the next row; whatever runs past the last pixel is never read.
 class TRleDecoder {
-public:
+  public:
     TRleDecoder(TStream &stream, int psize, int pixelBytes)
         : _stream(stream), _psize(psize), _pixelBytes(pixelBytes)
     {
@@ -183,7 +183,7 @@ public:
         }
     }
 
-private:
+  private:
     TStream &_stream;
     int _psize;
     int _pixelBytes;
@@ -261,7 +261,4 @@ class TTgaReader : public TImageReader {
 
 std::unique_ptr<TImageReader> TPixmapLoaderTGA::NewReader() const { return std::make_unique<TTgaReader>(); }
 
-void InitTGACodec()
-{
-    RegisterPixmapLoaderOnce<TPixmapLoaderTGA>();
-}
+void InitTGACodec() { RegisterPixmapLoaderOnce<TPixmapLoaderTGA>(); }

@@ -4,10 +4,7 @@
 
 namespace {
 
-bool IsFactorSpace(char16_t c)
-{
-    return c == 32 || (c >= 9 && c <= 13);
-}
+bool IsFactorSpace(char16_t c) { return c == 32 || (c >= 9 && c <= 13); }
 
 int DigitValue(char16_t c)
 {

@@ -2,10 +2,7 @@
 
 #include "stream/StreamExceptions.h"
 
-void TConsoleWriter::WriteLine(const TString &text)
-{
-    WriteText(text + u"\r\n");
-}
+void TConsoleWriter::WriteLine(const TString &text) { WriteText(text + u"\r\n"); }
 
 void TConsoleWriter::WriteText(const TString &text)
 {

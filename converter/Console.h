@@ -9,7 +9,7 @@
 // unless the writer was made best-effort: messages for people on standard
 // error must never change how the run ends.
 class TConsoleWriter {
-public:
+  public:
     enum TFailure { RAISE_ON_FAILURE, IGNORE_FAILURE };
 
     explicit TConsoleWriter(FILE *out, TFailure failure = RAISE_ON_FAILURE) : _out(out), _failure(failure) {}
@@ -20,7 +20,7 @@ public:
 
     FILE *File() const { return _out; }
 
-private:
+  private:
     FILE *_out;
     TFailure _failure;
 };

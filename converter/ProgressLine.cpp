@@ -29,10 +29,7 @@ int Percent(int64_t done, int64_t total)
 
 TProgressLine::TProgressLine(TConsoleWriter &out, TClock clock) : _out(out), _clock(std::move(clock)) {}
 
-TProgressLine::~TProgressLine()
-{
-    Clear();
-}
+TProgressLine::~TProgressLine() { Clear(); }
 
 int64_t TProgressLine::SteadyMilliseconds()
 {

@@ -10,7 +10,7 @@
 // It shows nothing until started: the run starts it only on a terminal and
 // only for an image large enough to take a while.
 class TProgressLine {
-public:
+  public:
     // Milliseconds from any fixed start.
     using TClock = std::function<int64_t()>;
 
@@ -31,7 +31,7 @@ public:
     static constexpr int64_t kMinInterval = 100;
     static int64_t SteadyMilliseconds();
 
-private:
+  private:
     TConsoleWriter &_out;
     TClock _clock;
     bool _started = false;

@@ -17,20 +17,14 @@ struct FaceCell {
 
 // Face index = place in the strip, counted from the left.
 constexpr FaceCell kFaces[6] = {
-    {2, 1, 3}, // one quarter turn counter-clockwise
-    {0, 1, 1}, // one quarter turn clockwise
-    {1, 3, 0},
-    {1, 1, 0},
-    {1, 0, 0},
-    {1, 2, 2}, // half turn
+    {2, 1, 3},                                  // one quarter turn counter-clockwise
+    {0, 1, 1},                                  // one quarter turn clockwise
+    {1, 3, 0}, {1, 1, 0}, {1, 0, 0}, {1, 2, 2}, // half turn
 };
 
 // Formats whose ReadPixel / WritePixel agree with ConvertPixels' expand and
 // reduce, so whole rows may be converted instead of single pixels.
-bool HasPixelAccess(int format)
-{
-    return format >= FMT_I8 && format <= FMT_RGBA8888;
-}
+bool HasPixelAccess(int format) { return format >= FMT_I8 && format <= FMT_RGBA8888; }
 
 bool RectInside(const TPixmap &p, int x, int y, int w, int h)
 {
@@ -39,8 +33,7 @@ bool RectInside(const TPixmap &p, int x, int y, int w, int h)
 
 // Writes src turned by the given number of clockwise quarter turns into dst,
 // whose size is already the turned size. Bytes are copied unconverted.
-template <class Pixel>
-void TurnPixels(const TPixmap &src, TPixmap &dst, int turns)
+template <class Pixel> void TurnPixels(const TPixmap &src, TPixmap &dst, int turns)
 {
     const int w = src.width;
     const int h = src.height;
@@ -51,7 +44,7 @@ void TurnPixels(const TPixmap &src, TPixmap &dst, int turns)
     int64_t step = 0;
     auto rowStart = [&](int y) -> const uint8_t * {
         switch (turns) {
-        case 1: return base + (h - 1) * pitch + int64_t(y) * sizeof(Pixel);       // (y, h-1-x)
+        case 1: return base + (h - 1) * pitch + int64_t(y) * sizeof(Pixel);         // (y, h-1-x)
         case 2: return base + (h - 1 - y) * pitch + int64_t(w - 1) * sizeof(Pixel); // (w-1-x, h-1-y)
         case 3: return base + int64_t(w - 1 - y) * sizeof(Pixel);                   // (w-1-y, x)
         default: return base + y * pitch;

@@ -25,8 +25,8 @@ std::vector<TString> UsageLines(const TString &programFolder)
 TString VersionLine()
 {
     // CUBESTRIP_VERSION comes from the project's version in the build.
-    return u"cubestrip " + StringFromBytes(CUBESTRIP_VERSION) + u" (libpng " + StringFromBytes(png_get_libpng_ver(nullptr)) +
-           u", zlib " + StringFromBytes(zlibVersion()) + u")";
+    return u"cubestrip " + StringFromBytes(CUBESTRIP_VERSION) + u" (libpng " +
+           StringFromBytes(png_get_libpng_ver(nullptr)) + u", zlib " + StringFromBytes(zlibVersion()) + u")";
 }
 
 TString LicenceLine()

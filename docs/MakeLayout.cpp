@@ -53,7 +53,7 @@ constexpr const char *kDigits[6][7] = {
 constexpr int kGlyphScale = 5;
 
 class Canvas {
-public:
+  public:
     Canvas() : _rgb(size_t(kWidth) * kHeight * 3, 0) {}
 
     void Put(int x, int y, Rgb c)
@@ -75,14 +75,11 @@ public:
 
     uint8_t *Pixels() { return _rgb.data(); }
 
-private:
+  private:
     std::vector<uint8_t> _rgb;
 };
 
-Rgb Darker(Rgb c)
-{
-    return {uint8_t(c.r * 3 / 5), uint8_t(c.g * 3 / 5), uint8_t(c.b * 3 / 5)};
-}
+Rgb Darker(Rgb c) { return {uint8_t(c.r * 3 / 5), uint8_t(c.g * 3 / 5), uint8_t(c.b * 3 / 5)}; }
 
 void Border(Canvas &canvas, int x0, int y0, Rgb c)
 {
@@ -119,7 +116,8 @@ void Digit(Canvas &canvas, int x0, int y0, int digit)
     for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 5; ++col)
             if (kDigits[digit][row][col] == '#')
-                canvas.Fill(left + col * kGlyphScale, top + row * kGlyphScale, kGlyphScale, kGlyphScale, kInk);
+                canvas.Fill(left + col * kGlyphScale, top + row * kGlyphScale, kGlyphScale, kGlyphScale,
+                            kInk);
 }
 
 void UnusedCell(Canvas &canvas, int x0, int y0)

@@ -29,7 +29,7 @@ constexpr int kFactors[] = {1, 2, 4, 8, 16, 32};
 
 // One file per process, rewritten for every input and removed at exit.
 class TScratchFile {
-public:
+  public:
     TScratchFile()
     {
         // A name nobody else has, created exclusively ("x"), on any platform.
@@ -57,7 +57,7 @@ public:
         return _path;
     }
 
-private:
+  private:
     std::string _path;
 };
 

@@ -134,35 +134,35 @@ void ReduceA8Grey(const Byte *__restrict s, Byte *__restrict d, int n)
 }
 
 constexpr ExpandRun EXPAND[FMT_COUNT] = {
-    ExpandNothing,         // none
-    ExpandGrey,            // FMT_I8
-    ExpandA8,              // FMT_A8
-    ExpandBGR888,          // FMT_BGR888
-    ExpandRGB888,          // FMT_RGB888
-    SwapRedBlue,           // FMT_BGRA8888
-    CopyRGBA,              // FMT_RGBA8888
+    ExpandNothing,          // none
+    ExpandGrey,             // FMT_I8
+    ExpandA8,               // FMT_A8
+    ExpandBGR888,           // FMT_BGR888
+    ExpandRGB888,           // FMT_RGB888
+    SwapRedBlue,            // FMT_BGRA8888
+    CopyRGBA,               // FMT_RGBA8888
     ExpandChannel<1, 0, 0>, // FMT_R8
     ExpandChannel<0, 1, 0>, // FMT_G8
     ExpandChannel<0, 0, 1>, // FMT_B8
-    ExpandA8Black,         // FMT_A8_BLACK
-    ExpandA8Grey,          // FMT_A8_GREY
-    ExpandGrey,            // FMT_L8
+    ExpandA8Black,          // FMT_A8_BLACK
+    ExpandA8Grey,           // FMT_A8_GREY
+    ExpandGrey,             // FMT_L8
 };
 
 constexpr ReduceRun REDUCE[FMT_COUNT] = {
-    ReduceNothing,     // none
-    ReduceGrey,        // FMT_I8
-    ReduceChannel<3>,  // FMT_A8
-    ReduceBGR888,      // FMT_BGR888
-    ReduceRGB888,      // FMT_RGB888
-    SwapRedBlue,       // FMT_BGRA8888
-    CopyRGBA,          // FMT_RGBA8888
-    ReduceChannel<0>,  // FMT_R8
-    ReduceChannel<1>,  // FMT_G8
-    ReduceChannel<2>,  // FMT_B8
-    ReduceChannel<3>,  // FMT_A8_BLACK
-    ReduceA8Grey,      // FMT_A8_GREY
-    ReduceGrey,        // FMT_L8
+    ReduceNothing,    // none
+    ReduceGrey,       // FMT_I8
+    ReduceChannel<3>, // FMT_A8
+    ReduceBGR888,     // FMT_BGR888
+    ReduceRGB888,     // FMT_RGB888
+    SwapRedBlue,      // FMT_BGRA8888
+    CopyRGBA,         // FMT_RGBA8888
+    ReduceChannel<0>, // FMT_R8
+    ReduceChannel<1>, // FMT_G8
+    ReduceChannel<2>, // FMT_B8
+    ReduceChannel<3>, // FMT_A8_BLACK
+    ReduceA8Grey,     // FMT_A8_GREY
+    ReduceGrey,       // FMT_L8
 };
 
 ExpandRun ExpandFor(int format) { return KnownFormat(format) ? EXPAND[format] : ExpandNothing; }

@@ -42,8 +42,8 @@ uint8_t *AllocateBlock(size_t bytes)
 // One line that says what could not be had, for the uncaught-error path.
 [[noreturn]] void FailAllocation(int width, int height, int64_t bytes)
 {
-    Fail("Out of memory: a pixmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels needs " +
-         std::to_string(bytes) + " bytes");
+    Fail("Out of memory: a pixmap of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels needs " + std::to_string(bytes) + " bytes");
 }
 
 // The bytes WritePixel stores for argb; returns how many (0 for formats it
@@ -53,26 +53,13 @@ int PixelBytes(int format, int argb, uint8_t out[4])
     const uint32_t v = static_cast<uint32_t>(argb);
     const uint8_t a = uint8_t(v >> 24), r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
     switch (format) {
-    case FMT_I8:
-        out[0] = uint8_t((unsigned(r) + g + b) / 3);
-        return 1;
-    case FMT_A8:
-        out[0] = a;
-        return 1;
-    case FMT_BGR888:
-        out[0] = b, out[1] = g, out[2] = r;
-        return 3;
-    case FMT_RGB888:
-        out[0] = r, out[1] = g, out[2] = b;
-        return 3;
-    case FMT_BGRA8888:
-        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
-        return 4;
-    case FMT_RGBA8888:
-        out[0] = r, out[1] = g, out[2] = b, out[3] = a;
-        return 4;
-    default:
-        return 0;
+    case FMT_I8: out[0] = uint8_t((unsigned(r) + g + b) / 3); return 1;
+    case FMT_A8: out[0] = a; return 1;
+    case FMT_BGR888: out[0] = b, out[1] = g, out[2] = r; return 3;
+    case FMT_RGB888: out[0] = r, out[1] = g, out[2] = b; return 3;
+    case FMT_BGRA8888: out[0] = b, out[1] = g, out[2] = r, out[3] = a; return 4;
+    case FMT_RGBA8888: out[0] = r, out[1] = g, out[2] = b, out[3] = a; return 4;
+    default: return 0;
     }
 }
 
@@ -178,26 +165,13 @@ int TPixmap::ReadPixel(int x, int y) const
     const uint8_t *s = PixelPtr(x, y);
     uint32_t v;
     switch (format) {
-    case FMT_I8:
-        v = 0xFF000000u + s[0] * 0x10101u;
-        break;
-    case FMT_A8:
-        v = s[0] * 0x1000000u + 0xFFFFFFu;
-        break;
-    case FMT_BGR888:
-        v = 0xFF000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0];
-        break;
-    case FMT_RGB888:
-        v = 0xFF000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2];
-        break;
-    case FMT_BGRA8888:
-        v = s[3] * 0x1000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0];
-        break;
-    case FMT_RGBA8888:
-        v = s[3] * 0x1000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2];
-        break;
-    default:
-        return 0;
+    case FMT_I8: v = 0xFF000000u + s[0] * 0x10101u; break;
+    case FMT_A8: v = s[0] * 0x1000000u + 0xFFFFFFu; break;
+    case FMT_BGR888: v = 0xFF000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0]; break;
+    case FMT_RGB888: v = 0xFF000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2]; break;
+    case FMT_BGRA8888: v = s[3] * 0x1000000u + s[2] * 0x10000u + s[1] * 0x100u + s[0]; break;
+    case FMT_RGBA8888: v = s[3] * 0x1000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2]; break;
+    default: return 0;
     }
     return static_cast<int>(v);
 }
@@ -230,17 +204,10 @@ int TPixmap::ClearPixels(int argb)
     for (int y = 0; y < height; ++y) {
         uint8_t *row = PixelPtr(0, y);
         switch (n) {
-        case 1:
-            std::memset(row, pattern[0], rowBytes);
-            break;
-        case 3:
-            FillRun<3>(row, pattern, width);
-            break;
-        case 4:
-            FillRun<4>(row, pattern, width);
-            break;
-        default:
-            return 0;
+        case 1: std::memset(row, pattern[0], rowBytes); break;
+        case 3: FillRun<3>(row, pattern, width); break;
+        case 4: FillRun<4>(row, pattern, width); break;
+        default: return 0;
         }
     }
     return 0;

@@ -12,7 +12,7 @@ using PPixmap = std::shared_ptr<TPixmap>;
 // The in-memory image: rows top first, pixel (x, y) at y * pitch + x * bpp.
 // Pixel values travel as 0xAARRGGBB in a signed 32-bit int.
 class TPixmap : public TObject, public std::enable_shared_from_this<TPixmap> {
-public:
+  public:
     ~TPixmap() override;
 
     // Fresh, zero-filled memory, 16-byte aligned, pitch rounded up to align.
@@ -39,9 +39,9 @@ public:
     int pitch = 0;
     int format = 0;
     int64_t capacity = 0; // bytes owned (pitch x height); -1 when the memory belongs to someone else
-    PPixmap _source;  // the parent a window looks into
+    PPixmap _source;      // the parent a window looks into
 
-private:
+  private:
     struct FreeBlock {
         void operator()(uint8_t *block) const noexcept;
     };

@@ -65,7 +65,7 @@ uint8_t Blend(int a, int b, int c, int d, float fx, float fy)
 // Hands out the RGBA row to sample into: the result's own row when it is in
 // the hub format, else a buffer converted into the result row afterwards.
 class TargetRows {
-public:
+  public:
     explicit TargetRows(const PPixmap &result) : _result(result)
     {
         if (result->format != FMT_RGBA8888)
@@ -79,7 +79,7 @@ public:
                           _result->width);
     }
 
-private:
+  private:
     const PPixmap &_result;
     std::vector<uint8_t> _buffer;
 };
@@ -104,8 +104,8 @@ void SampleGeneral(const TPixmap &p, const PPixmap &result)
             const uint8_t *s = line + ptrdiff_t(col.index) * 4;
             const ptrdiff_t colStep = col.step * 4;
             for (int k = 0; k < 4; ++k)
-                out[4 * x + k] = Blend(s[k], s[k + colStep], s[k + rowStep], s[k + rowStep + colStep],
-                                       col.frac, row.frac);
+                out[4 * x + k] =
+                    Blend(s[k], s[k + colStep], s[k + rowStep], s[k + rowStep + colStep], col.frac, row.frac);
         }
         rows.Finish(y);
     }
@@ -200,17 +200,10 @@ PPixmap FlipPixmapLeftRight(const PPixmap &src)
         const uint8_t *s = src->PixelPtr(0, y);
         uint8_t *d = result->PixelPtr(0, y);
         switch (bpp) {
-        case 1:
-            ReverseRun<1>(s, d, src->width);
-            break;
-        case 3:
-            ReverseRun<3>(s, d, src->width);
-            break;
-        case 4:
-            ReverseRun<4>(s, d, src->width);
-            break;
-        default:
-            break;
+        case 1: ReverseRun<1>(s, d, src->width); break;
+        case 3: ReverseRun<3>(s, d, src->width); break;
+        case 4: ReverseRun<4>(s, d, src->width); break;
+        default: break;
         }
     }
     return result;

@@ -8,7 +8,7 @@
 // Root of the class library's object model. Objects are shared by reference
 // (std::shared_ptr); the null object is nullptr.
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 
     // The text an uncaught error shows; by default the class name.
@@ -19,19 +19,19 @@ using PObject = std::shared_ptr<TObject>;
 
 // An error that carries a message and ends the run when nobody catches it.
 class TRuntimeException : public TObject {
-public:
+  public:
     explicit TRuntimeException(TString message) : _message(std::move(message)) {}
     explicit TRuntimeException(std::string_view message);
 
     TString ToString() const override { return _message; }
     const TString &Message() const { return _message; }
 
-private:
+  private:
     TString _message;
 };
 
 // Raised by a base-class operation that a subclass should have overridden.
 class TNullMethodException : public TRuntimeException {
-public:
+  public:
     TNullMethodException() : TRuntimeException(std::string_view("Attempt to call abstract method")) {}
 };

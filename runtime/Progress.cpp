@@ -6,10 +6,7 @@ namespace {
 TProgressHook progressHook;
 } // namespace
 
-void SetProgressHook(TProgressHook hook)
-{
-    progressHook = std::move(hook);
-}
+void SetProgressHook(TProgressHook hook) { progressHook = std::move(hook); }
 
 void ReportProgress(int phase, int64_t done, int64_t total) noexcept
 {

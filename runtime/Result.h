@@ -9,21 +9,20 @@
 // Why an operation refused: a short English sentence without a final full
 // stop, written once where the refusal is found.
 class TFailure {
-public:
+  public:
     explicit TFailure(TString reason) : _reason(std::move(reason)) {}
     explicit TFailure(std::string_view reason) : _reason(StringFromBytes(reason)) {}
     const TString &Reason() const { return _reason; }
 
-private:
+  private:
     TString _reason;
 };
 
 // A value or the reason there is none. Internal functions that can refuse
 // return this; the public calls with fixed shapes (null, 0, the "last"
 // records) unwrap it once at the edge.
-template <class T>
-class [[nodiscard]] TResult {
-public:
+template <class T> class [[nodiscard]] TResult {
+  public:
     TResult(T value) : _state(std::in_place_index<0>, std::move(value)) {}
     TResult(TFailure failure) : _state(std::in_place_index<1>, std::move(failure)) {}
 
@@ -36,14 +35,13 @@ public:
     const TString &Reason() const { return std::get<1>(_state).Reason(); }
     TFailure Failure() const { return std::get<1>(_state); }
 
-private:
+  private:
     std::variant<T, TFailure> _state;
 };
 
 // Success or the reason for failing, for operations that give nothing back.
-template <>
-class [[nodiscard]] TResult<void> {
-public:
+template <> class [[nodiscard]] TResult<void> {
+  public:
     TResult() = default;
     TResult(TFailure failure) : _failed(true), _failure(std::move(failure)) {}
 
@@ -52,7 +50,7 @@ public:
     const TString &Reason() const { return _failure.Reason(); }
     TFailure Failure() const { return _failure; }
 
-private:
+  private:
     bool _failed = false;
     TFailure _failure{TString()};
 };

@@ -8,7 +8,7 @@
 // A readable, writeable, seekable stream over a block of memory. Lets tests
 // and fuzz targets feed the codecs without files.
 class TMemoryStream : public TStream {
-public:
+  public:
     static std::shared_ptr<TMemoryStream> Create(std::vector<uint8_t> bytes = {});
     static std::shared_ptr<TMemoryStream> Create(const void *data, size_t size);
 
@@ -20,7 +20,7 @@ public:
 
     const std::vector<uint8_t> &Bytes() const { return _bytes; }
 
-private:
+  private:
     std::vector<uint8_t> _bytes;
     int64_t _pos = 0;
 };

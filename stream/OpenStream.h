@@ -9,7 +9,7 @@
 // What a caller hands to OpenStream: a path or protocol "::" path, an open
 // stream, any other object, or nothing.
 class TSource {
-public:
+  public:
     TSource() = default;
     TSource(std::nullptr_t) {}
     TSource(TString text) : _text(std::move(text)), _isText(true) {}
@@ -18,8 +18,7 @@ public:
     TSource(std::string_view bytes) : _text(StringFromBytes(bytes)), _isText(true) {}
     TSource(const std::string &bytes) : TSource(std::string_view(bytes)) {}
     TSource(const char *bytes) : TSource(std::string_view(bytes)) {}
-    template <class T>
-    TSource(std::shared_ptr<T> object) : _object(std::move(object)) {}
+    template <class T> TSource(std::shared_ptr<T> object) : _object(std::move(object)) {}
 
     bool IsText() const { return _isText; }
     // The text, or empty when the source is not a string.
@@ -28,7 +27,7 @@ public:
     // The source as a stream, or null when it is not one.
     PStream Stream() const { return std::dynamic_pointer_cast<TStream>(_object); }
 
-private:
+  private:
     TString _text;
     bool _isText = false;
     PObject _object;
@@ -37,7 +36,7 @@ private:
 // Base of the stream factories. Register with RegisterStreamFactory; the
 // chain is process-wide and newest first.
 class TStreamFactory : public TObject {
-public:
+  public:
     virtual PStream CreateStream(const TSource &source, const TString &protocol, const TString &path,
                                  int readable, int writeable);
 

@@ -31,7 +31,7 @@
 // its system calls through one table (SaveCalls.h there), which tests
 // replace to fail any step.
 class TReplacementStream : public TStream {
-public:
+  public:
     TReplacementStream() = default;
     TReplacementStream(const TReplacementStream &) = delete;
     TReplacementStream &operator=(const TReplacementStream &) = delete;
@@ -64,7 +64,7 @@ public:
     struct TPlatform; // what the platform part keeps
     std::unique_ptr<TPlatform> _platform;
 
-private:
+  private:
     // The buffered bytes to the file, or the reason of the first write
     // that failed, then and later.
     TStatus PushBuffer();

@@ -14,7 +14,7 @@ enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 // are served; counts of one transfer stay ints. Pos() == -1 means the stream
 // cannot seek.
 class TIO : public TObject {
-public:
+  public:
     virtual int Eof();
     virtual int64_t Pos();
     virtual int64_t Size();
@@ -29,7 +29,7 @@ public:
 
 // Exact and typed transfers built on Read and Write; numbers little-endian.
 class TStream : public TIO {
-public:
+  public:
     virtual int ReadBytes(void *buf, int count);
     virtual int WriteBytes(const void *buf, int count);
     virtual int SkipBytes(int count);
@@ -58,7 +58,7 @@ using PStream = std::shared_ptr<TStream>;
 
 // Closes the stream on every way out of a scope, an escaping error included.
 class TStreamCloser {
-public:
+  public:
     explicit TStreamCloser(PStream stream) : _stream(std::move(stream)) {}
     ~TStreamCloser()
     {
@@ -68,13 +68,13 @@ public:
     TStreamCloser(const TStreamCloser &) = delete;
     TStreamCloser &operator=(const TStreamCloser &) = delete;
 
-private:
+  private:
     PStream _stream;
 };
 
 // A stream over one buffered file of the platform. Keeps no buffer of its own.
 class TCStream : public TStream {
-public:
+  public:
     TCStream() = default;
     // The handle has one owner: a copy would close it twice.
     TCStream(const TCStream &) = delete;
@@ -101,7 +101,7 @@ public:
 
 // Forwards every operation to an inner stream, shared with other holders.
 class TStreamWrapper : public TStream {
-public:
+  public:
     int SetStream(PStream stream);
 
     int Eof() override;
@@ -134,7 +134,7 @@ public:
 
 // A wrapper whose Close lets go of the inner stream without closing it.
 class TStreamStream : public TStreamWrapper {
-public:
+  public:
     static std::shared_ptr<TStreamStream> Create(PStream stream);
     int Close() override;
 };

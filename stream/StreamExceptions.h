@@ -7,11 +7,11 @@
 class TStreamException : public TObject {};
 
 class TStreamReadException : public TStreamException {
-public:
+  public:
     TString ToString() const override { return u"Error reading from stream"; }
 };
 
 class TStreamWriteException : public TStreamException {
-public:
+  public:
     TString ToString() const override { return u"Error writing to stream"; }
 };

@@ -87,8 +87,8 @@ struct TProgram {
 // Starts program with args, standard output and error going to the two
 // files (standard error to a terminal is not offered here). id stays -1 when
 // it cannot be started so.
-TProgram StartProgram(const std::string &program, const std::vector<std::string> &args, const std::string &outFile,
-                      const std::string &errFile, const ProgramRun &how = {});
+TProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &outFile, const std::string &errFile, const ProgramRun &how = {});
 // 1 when the signal was sent.
 int SendSignal(const TProgram &program, TSignal signal);
 // Fills in how the program ended; without wait, only if it has. Returns

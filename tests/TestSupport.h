@@ -7,7 +7,7 @@
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -16,7 +16,7 @@ public:
     const std::filesystem::path &Path() const { return _path; }
     std::string File(const std::string &name) const { return (_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path _path;
 };
 

@@ -17,7 +17,8 @@ int StatPath(const TString &path, struct stat &status)
 
 int SameFile(const TString &a, const TString &b)
 {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     if (!StatPath(a, first) || !StatPath(b, second))
         return 0;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0;

@@ -2,7 +2,4 @@
 
 #include <unistd.h>
 
-int IsTerminal(FILE *stream)
-{
-    return stream && isatty(fileno(stream)) ? 1 : 0;
-}
+int IsTerminal(FILE *stream) { return stream && isatty(fileno(stream)) ? 1 : 0; }

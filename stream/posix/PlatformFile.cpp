@@ -14,12 +14,6 @@ int PlatformSeekFile(FILE *file, int64_t pos)
     return fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0 ? 1 : 0;
 }
 
-int PlatformSeekFileEnd(FILE *file)
-{
-    return fseeko(file, 0, SEEK_END) == 0 ? 1 : 0;
-}
+int PlatformSeekFileEnd(FILE *file) { return fseeko(file, 0, SEEK_END) == 0 ? 1 : 0; }
 
-int64_t PlatformTellFile(FILE *file)
-{
-    return static_cast<int64_t>(ftello(file));
-}
+int64_t PlatformTellFile(FILE *file) { return static_cast<int64_t>(ftello(file)); }

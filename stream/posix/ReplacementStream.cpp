@@ -18,10 +18,10 @@
 #include "runtime/posix/SystemName.h"
 
 struct TReplacementStream::TPlatform {
-    std::string target; // the file that gets replaced, symbolic links resolved
-    std::string temp;   // the temporary file; empty for a direct write
-    int slot = -1;      // its place in the clean-up list, -1 when not listed
-    int fd = -1;        // the file written, -1 once closed
+    std::string target;        // the file that gets replaced, symbolic links resolved
+    std::string temp;          // the temporary file; empty for a direct write
+    int slot = -1;             // its place in the clean-up list, -1 when not listed
+    int fd = -1;               // the file written, -1 once closed
     bool trimOnCommit = false; // a regular file written in place: cut after the new bytes
 };
 
@@ -103,7 +103,7 @@ void InstallCleanupHandler()
 // Keeps the clean-up signals away while a file and its entry in the list
 // change together, so the handler never sees one without the other.
 class TSignalBlock {
-public:
+  public:
     TSignalBlock()
     {
         sigset_t set;
@@ -116,7 +116,7 @@ public:
     TSignalBlock(const TSignalBlock &) = delete;
     TSignalBlock &operator=(const TSignalBlock &) = delete;
 
-private:
+  private:
     sigset_t _saved;
 };
 

@@ -21,12 +21,6 @@ int PlatformSeekFile(FILE *file, int64_t pos)
     return _fseeki64(file, pos, SEEK_SET) == 0 ? 1 : 0;
 }
 
-int PlatformSeekFileEnd(FILE *file)
-{
-    return _fseeki64(file, 0, SEEK_END) == 0 ? 1 : 0;
-}
+int PlatformSeekFileEnd(FILE *file) { return _fseeki64(file, 0, SEEK_END) == 0 ? 1 : 0; }
 
-int64_t PlatformTellFile(FILE *file)
-{
-    return _ftelli64(file);
-}
+int64_t PlatformTellFile(FILE *file) { return _ftelli64(file); }

@@ -22,7 +22,7 @@ struct TReplacementStream::TPlatform {
     std::wstring target;
     std::wstring temp; // empty for a direct write
     bool targetExisted = false;
-    DWORD keptMarks = 0; // of the old file, to set on the new one
+    DWORD keptMarks = 0;                  // of the old file, to set on the new one
     HANDLE handle = INVALID_HANDLE_VALUE; // the file written, until the commit or discard
     bool disk = false;                    // a file on a disk, not a device or pipe
 };
@@ -44,17 +44,16 @@ void SetReason(TString *reason, const TString &text)
 TString SystemReason(DWORD error)
 {
     wchar_t *buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
     TString text;
     if (n > 0 && buffer != nullptr)
         text.assign(reinterpret_cast<const char16_t *>(buffer), n);
     if (buffer != nullptr)
         LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
-                             text.back() == u'.'))
+    while (!text.empty() &&
+           (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' || text.back() == u'.'))
         text.pop_back();
     if (text.empty()) {
         std::string number = std::to_string(error);
@@ -75,7 +74,7 @@ std::wstring FolderOf(const std::wstring &path)
 }
 
 class THandle {
-public:
+  public:
     explicit THandle(HANDLE handle) : _handle(handle) {}
     ~THandle()
     {
@@ -94,7 +93,7 @@ public:
         return handle;
     }
 
-private:
+  private:
     HANDLE _handle;
 };
 
@@ -106,7 +105,7 @@ struct TTarget {
     bool readOnly = false;
     bool regularFile = false; // on a disk, not a device or pipe
     DWORD attributes = 0;
-    std::wstring resolved;    // the file a link names
+    std::wstring resolved; // the file a link names
 };
 
 bool Inspect(const std::wstring &path, TTarget &target, TString *reason)
@@ -141,8 +140,9 @@ bool Inspect(const std::wstring &path, TTarget &target, TString *reason)
     const DWORD linkAttributes = GetFileAttributesW(path.c_str());
     if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         std::wstring buffer(32768, L'\0');
-        const DWORD n = GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD n =
+            GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n > 0 && n < buffer.size())
             target.resolved.assign(buffer.data(), n);
     }
@@ -225,8 +225,8 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     TPlatform &platform = *stream->_platform;
     platform.target = target;
     platform.targetExisted = found.exists;
-    platform.keptMarks =
-        found.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    platform.keptMarks = found.attributes &
+                         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 
     const TSaveCalls &calls = SaveCalls();
     DWORD error = ERROR_SUCCESS;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/BmpReader.h"
 #include "ReaderTestSupport.h"
+#include "codecs/BmpReader.h"
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
@@ -85,92 +85,163 @@ std::vector<DecodeCase> DecodeCases()
     return {
         {"Rgb24Width1PadsRowsToFourBytes",
          Cat({Fields(1, 2, 24, 54).Build(), {1, 2, 3, 0xEE}, {4, 5, 6, 0xEE}}),
-         1, 2, FMT_BGR888, {{4, 5, 6}, {1, 2, 3}}},
+         1,
+         2,
+         FMT_BGR888,
+         {{4, 5, 6}, {1, 2, 3}}},
         {"Rgb24Width3PadsRowsToTwelveBytes",
-         Cat({Fields(3, 2, 24, 54).Build(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE},
+         Cat({Fields(3, 2, 24, 54).Build(),
+              {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE},
               {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0xEE, 0xEE, 0xEE}}),
-         3, 2, FMT_BGR888,
+         3,
+         2,
+         FMT_BGR888,
          {{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
         {"Pal1Width9TakesBitsMostSignificantFirst",
          Cat({Fields(9, 2, 1, 62).Build(), kPal2, {0x00, 0x00, 0xFF, 0xFF}, {0xA0, 0x80, 0xFF, 0xFF}}),
-         9, 2, FMT_BGR888,
-         {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30,
-           0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0},
-          {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30,
-           0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}}},
+         9,
+         2,
+         FMT_BGR888,
+         {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30, 0x10, 0x20,
+           0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0},
+          {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20,
+           0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}}},
         {"Pal1WithOneColourLeavesTheSecondBlackAndReadsRowsAtTheOffset",
          Cat({Fields(2, 1, 1, 58, 1).Build(), {0x11, 0x22, 0x33, 0x00}, {0x40, 0, 0, 0}}),
-         2, 1, FMT_BGR888, {{0x11, 0x22, 0x33, 0, 0, 0}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{0x11, 0x22, 0x33, 0, 0, 0}}},
         {"Pal4Width3TakesHighNibbleFirst",
          Cat({Fields(3, 1, 4, 54 + 64).Build(), Pal16(), {0x3A, 0x7F, 0xEE, 0xEE}}),
-         3, 1, FMT_BGR888, {{0x30, 0x31, 0x32, 0xA0, 0xA1, 0xA2, 0x70, 0x71, 0x72}}},
+         3,
+         1,
+         FMT_BGR888,
+         {{0x30, 0x31, 0x32, 0xA0, 0xA1, 0xA2, 0x70, 0x71, 0x72}}},
         {"Pal4IndexPastColoursUsedIsBlack",
          Cat({Fields(3, 1, 4, 62, 2).Build(), {1, 2, 3, 0, 4, 5, 6, 0}, {0x15, 0x00, 0, 0}}),
-         3, 1, FMT_BGR888, {{4, 5, 6, 0, 0, 0, 1, 2, 3}}},
+         3,
+         1,
+         FMT_BGR888,
+         {{4, 5, 6, 0, 0, 0, 1, 2, 3}}},
         {"Pal8Width3PadsRows",
-         Cat({Fields(3, 2, 8, 66, 3).Build(), {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}, {0, 0, 0, 0xEE},
+         Cat({Fields(3, 2, 8, 66, 3).Build(),
+              {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0},
+              {0, 0, 0, 0xEE},
               {2, 0, 1, 0xEE}}),
-         3, 2, FMT_BGR888, {{7, 8, 9, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 1, 2, 3, 1, 2, 3}}},
+         3,
+         2,
+         FMT_BGR888,
+         {{7, 8, 9, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 1, 2, 3, 1, 2, 3}}},
         {"Pal8ColoursUsed300ReadsTheTableAndSkipsTheRest",
          Cat({Fields(2, 1, 8, 54 + 1200, 300).Build(), Pal300(), {255, 1, 0xEE, 0xEE}}),
-         2, 1, FMT_BGR888, {{255, 1, 2, 1, 1, 2}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{255, 1, 2, 1, 1, 2}}},
         {"Pal8ColoursUsed300WithoutOffsetRowsFollowThePalette",
          Cat({Fields(2, 1, 8, 0, 300).Build(), Pal300(), {255, 1, 0xEE, 0xEE}}),
-         2, 1, FMT_BGR888, {{255, 1, 2, 1, 1, 2}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{255, 1, 2, 1, 1, 2}}},
         {"Pal8DataOffsetGapIsSkipped",
          Cat({Fields(2, 1, 8, 62 + 6, 2).Build(), kPal2, Fill(6, 0x00), {1, 0, 0xEE, 0xEE}}),
-         2, 1, FMT_BGR888, {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
         {"Pal8DataOffsetZeroRowsFollowThePalette",
          Cat({Fields(2, 1, 8, 0, 2).Build(), kPal2, {1, 0, 0xEE, 0xEE}}),
-         2, 1, FMT_BGR888, {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
         {"Pal8DataOffsetInsideThePaletteIsIgnored",
          Cat({Fields(2, 1, 8, 58, 2).Build(), kPal2, {1, 0, 0xEE, 0xEE}}),
-         2, 1, FMT_BGR888, {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
+         2,
+         1,
+         FMT_BGR888,
+         {{0xA0, 0xB0, 0xC0, 0x10, 0x20, 0x30}}},
         {"Pal8V4HeaderPaletteFollowsTheLongerHeader",
          Cat({WithHeader(Fields(1, 1, 8, 0, 2), 108, 0x99).Build(), kPal2, {1, 0, 0, 0}}),
-         1, 1, FMT_BGR888, {{0xA0, 0xB0, 0xC0}}},
+         1,
+         1,
+         FMT_BGR888,
+         {{0xA0, 0xB0, 0xC0}}},
         {"Rgb24PaletteBeforeRowsIsSkippedByTheOffset",
          Cat({Fields(1, 1, 24, 54 + 1024, 256).Build(), Fill(1024, 0x77), {1, 2, 3, 0}}),
-         1, 1, FMT_BGR888, {{1, 2, 3}}},
+         1,
+         1,
+         FMT_BGR888,
+         {{1, 2, 3}}},
         {"Rgb24ColoursUsedWithoutOffsetRowsFollowTheHeader",
          Cat({Fields(1, 1, 24, 0, 5).Build(), {1, 2, 3, 0}}),
-         1, 1, FMT_BGR888, {{1, 2, 3}}},
+         1,
+         1,
+         FMT_BGR888,
+         {{1, 2, 3}}},
         {"Rgb24V5HeaderWithoutCompressionIgnoresMasks",
          Cat({WithHeader(Fields(1, 1, 24, 138), 124, 0x55).Build(), {1, 2, 3, 0}}),
-         1, 1, FMT_BGR888, {{1, 2, 3}}},
+         1,
+         1,
+         FMT_BGR888,
+         {{1, 2, 3}}},
         {"NegativeHeightStoresRowsTopDown",
          Cat({Fields(1, -2, 24, 54).Build(), {1, 2, 3, 0}, {4, 5, 6, 0}}),
-         1, 2, FMT_BGR888, {{1, 2, 3}, {4, 5, 6}}},
+         1,
+         2,
+         FMT_BGR888,
+         {{1, 2, 3}, {4, 5, 6}}},
         {"Rgb32FourthBytesAllZeroIsOpaque",
          Cat({Fields(2, 2, 32, 54).Build(), {1, 2, 3, 0, 4, 5, 6, 0}, {7, 8, 9, 0, 10, 11, 12, 0}}),
-         2, 2, FMT_BGRA8888, {{7, 8, 9, 255, 10, 11, 12, 255}, {1, 2, 3, 255, 4, 5, 6, 255}}},
+         2,
+         2,
+         FMT_BGRA8888,
+         {{7, 8, 9, 255, 10, 11, 12, 255}, {1, 2, 3, 255, 4, 5, 6, 255}}},
         {"Rgb32AnyFourthByteSetKeepsThemAllAsAlpha",
          Cat({Fields(2, 2, 32, 54).Build(), {1, 2, 3, 0, 4, 5, 6, 0}, {7, 8, 9, 0, 10, 11, 12, 0x40}}),
-         2, 2, FMT_BGRA8888, {{7, 8, 9, 0, 10, 11, 12, 0x40}, {1, 2, 3, 0, 4, 5, 6, 0}}},
+         2,
+         2,
+         FMT_BGRA8888,
+         {{7, 8, 9, 0, 10, 11, 12, 0x40}, {1, 2, 3, 0, 4, 5, 6, 0}}},
         {"BitFieldsMasksAfterA40ByteHeader",
          Cat({BitFields(40, 66).Build(), {1, 2, 3, 0}}),
-         1, 1, FMT_BGRA8888, {{1, 2, 3, 255}}},
+         1,
+         1,
+         FMT_BGRA8888,
+         {{1, 2, 3, 255}}},
         {"BitFieldsAfterA40ByteHeaderWithoutOffsetRowsFollowTheMasks",
          Cat({BitFields(40, 0).Build(), {1, 2, 3, 0x80}}),
-         1, 1, FMT_BGRA8888, {{1, 2, 3, 0x80}}},
+         1,
+         1,
+         FMT_BGRA8888,
+         {{1, 2, 3, 0x80}}},
         {"BitFieldsV5HeaderWithAlphaMask",
          Cat({WithHeader(BitFields(124, 138, kRgbAlphaMasks), 124, 0x55).Build(), {1, 2, 3, 0x80}}),
-         1, 1, FMT_BGRA8888, {{1, 2, 3, 0x80}}},
+         1,
+         1,
+         FMT_BGRA8888,
+         {{1, 2, 3, 0x80}}},
         {"BitFieldsV3HeaderWithoutAlphaMaskStillKeepsSetFourthBytes",
          Cat({BitFields(56, 70, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}).Build(), {1, 2, 3, 0x80}}),
-         1, 1, FMT_BGRA8888, {{1, 2, 3, 0x80}}},
+         1,
+         1,
+         FMT_BGRA8888,
+         {{1, 2, 3, 0x80}}},
         {"ZeroWidthGivesAnEmptyPixmapAndReadsNoRows",
-         Fields(0, 3, 24, 54).Build(), 0, 3, FMT_BGR888, {{}, {}, {}}},
+         Fields(0, 3, 24, 54).Build(),
+         0,
+         3,
+         FMT_BGR888,
+         {{}, {}, {}}},
         {"ZeroHeightGivesAnEmptyPixmap", Fields(2, 0, 32, 54).Build(), 2, 0, FMT_BGRA8888, {}},
     };
 }
 
 class BmpDecode : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(BmpDecode, GivesThePixelsOfTheFile)
-{
-    ExpectDecoded(Load(GetParam().file), GetParam());
-}
+TEST_P(BmpDecode, GivesThePixelsOfTheFile) { ExpectDecoded(Load(GetParam().file), GetParam()); }
 
 TEST_P(BmpDecode, TheProbeTellsTheSizeWithoutAPixmap)
 {
@@ -178,17 +249,13 @@ TEST_P(BmpDecode, TheProbeTellsTheSizeWithoutAPixmap)
     ExpectProbe(loader, GetParam().file, 1, GetParam().width, GetParam().height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpDecode, testing::ValuesIn(DecodeCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, BmpDecode, testing::ValuesIn(DecodeCases()), CaseName());
 
 // ---- Files that are refused: null, nothing raised, no pixmap allocated.
 
 // A valid 2 x 2 file of the given depth with every byte it needs; each
 // refusal below changes one thing of it.
-Bytes Valid(BmpFile f, Bytes afterHeader = Fill(2 * 8, 0))
-{
-    return Cat({f.Build(), afterHeader});
-}
+Bytes Valid(BmpFile f, Bytes afterHeader = Fill(2 * 8, 0)) { return Cat({f.Build(), afterHeader}); }
 
 template <class Change> Bytes Changed(Change change, int bits = 24, Bytes afterHeader = Fill(2 * 8, 0))
 {
@@ -236,12 +303,9 @@ std::vector<RefuseCase> RefuseCases()
          "BMP bit fields with 24 bits per pixel are not supported"},
         {"BitFieldsOn16Bits", Changed(bitFields({0xF800, 0x07E0, 0x001F}), 16),
          "BMP with 16 bits per pixel is not supported"},
-        {"BitFieldsRedAndBlueSwapped", Changed(bitFields({0xFF, 0xFF00, 0xFF0000}), 32),
-         bitFieldsReason},
-        {"BitFieldsTenBitChannels", Changed(bitFields({0x3FF00000, 0x000FFC00, 0x3FF}), 32),
-         bitFieldsReason},
-        {"BitFieldsOddAlphaMask",
-         Valid([] {
+        {"BitFieldsRedAndBlueSwapped", Changed(bitFields({0xFF, 0xFF00, 0xFF0000}), 32), bitFieldsReason},
+        {"BitFieldsTenBitChannels", Changed(bitFields({0x3FF00000, 0x000FFC00, 0x3FF}), 32), bitFieldsReason},
+        {"BitFieldsOddAlphaMask", Valid([] {
              BmpFile f = BitFields(56, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x0000FF00});
              f.width = f.height = 2;
              return f;
@@ -254,8 +318,7 @@ std::vector<RefuseCase> RefuseCases()
          "BMP needs 16764 GB of pixel data but the file holds 16 bytes"},
         {"PixmapFitsButTheStreamDoesNot", Changed([](BmpFile &f) { f.width = 10000, f.height = 10000; }),
          "BMP needs 286 MB of pixel data but the file holds 16 bytes"},
-        {"CutToAQuarter",
-         Changed([](BmpFile &f) { f.width = 2048, f.height = 2048; }, 24, Fill(3 << 20, 0)),
+        {"CutToAQuarter", Changed([](BmpFile &f) { f.width = 2048, f.height = 2048; }, 24, Fill(3 << 20, 0)),
          "BMP needs 12 MB of pixel data but the file holds 3 MB"},
         {"PaletteFarLongerThanTheFile",
          Changed([](BmpFile &f) { f.coloursUsed = 305402420, f.dataOffset = 1062; }, 8, Fill(1024 + 8, 0)),
@@ -289,8 +352,7 @@ TEST_P(BmpRefuse, TheProbeTellsNoSize)
     ExpectProbe(loader, GetParam().file, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpRefuse, testing::ValuesIn(RefuseCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, BmpRefuse, testing::ValuesIn(RefuseCases()), CaseName());
 
 TEST(BmpRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {

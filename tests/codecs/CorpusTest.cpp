@@ -64,7 +64,7 @@ std::vector<uint8_t> RgbaBytes(const TPixmap &p)
 }
 
 class Corpus : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (_dir.empty())
@@ -120,15 +120,15 @@ TEST_F(Corpus, EveryFileLoadsOrIsRefusedAsTheManifestSays)
 // Refused files whose first bytes are not those of their format's files:
 // no reader may take them for its own.
 const char *const kUnrecognisable[] = {
-    "bmp/bmpsuite/b/badheadersize.bmp",               // information header of 66 bytes
-    "bmp/bmpsuite/x/ba-bm.bmp",                       // "BA"
-    "png/pngsuite/xcrn0g04.png",                      // damaged signatures
+    "bmp/bmpsuite/b/badheadersize.bmp", // information header of 66 bytes
+    "bmp/bmpsuite/x/ba-bm.bmp",         // "BA"
+    "png/pngsuite/xcrn0g04.png",        // damaged signatures
     "png/pngsuite/xlfn0g04.png",
     "png/pngsuite/xs1n0g01.png",
     "png/pngsuite/xs2n0g01.png",
     "png/pngsuite/xs4n0g01.png",
     "png/pngsuite/xs7n0g01.png",
-    "tga/image-rs/regression/bad-color-map.tga",      // fuzzed headers
+    "tga/image-rs/regression/bad-color-map.tga", // fuzzed headers
     "tga/image-rs/regression/flip-zero-height.tga",
     "tga/image-rs/regression/flip-zero-height2.tga",
     "tga/image-rs/regression/orientation-zero-width.tga",

@@ -19,7 +19,7 @@ struct Attempt {
 std::vector<Attempt> attempts;
 
 class TScriptedLoader : public TPixmapLoader {
-public:
+  public:
     enum Action { Refuse, RunOut, Accept, Fail };
     TScriptedLoader(std::string name, Action action) : _name(std::move(name)), _action(action) {}
 
@@ -59,7 +59,7 @@ public:
     Action &action() { return _action; }
     std::string &reason() { return _reason; }
 
-private:
+  private:
     std::string _name;
     Action _action;
     std::string _reason; // recorded on every attempt when not empty
@@ -69,7 +69,7 @@ std::shared_ptr<TScriptedLoader> first, second, third;
 
 // Joins in the order third, second, first, so "first" is offered data first.
 class PixmapLoaderTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         third = std::make_shared<TScriptedLoader>("third", TScriptedLoader::Refuse);
@@ -222,7 +222,7 @@ TEST_F(PixmapLoaderTest, TheProbeLeavesTheRecordedRefusalAlone)
 
 // A stream that cannot tell its position is refused without asking anyone.
 class TNoPositionStream : public TStream {
-public:
+  public:
     int Read(void *, int) override { return 0; }
     int Close() override
     {

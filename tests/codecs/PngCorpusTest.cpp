@@ -45,15 +45,9 @@ std::vector<uint8_t> RgbaPixels(const PPixmap &p)
         const uint8_t *s = p->PixelPtr(0, y);
         for (int x = 0; x < p->width; ++x) {
             switch (p->format) {
-            case FMT_I8:
-                out.insert(out.end(), {s[x], s[x], s[x], 255});
-                break;
-            case FMT_RGB888:
-                out.insert(out.end(), {s[3 * x], s[3 * x + 1], s[3 * x + 2], 255});
-                break;
-            default:
-                out.insert(out.end(), s + 4 * x, s + 4 * x + 4);
-                break;
+            case FMT_I8: out.insert(out.end(), {s[x], s[x], s[x], 255}); break;
+            case FMT_RGB888: out.insert(out.end(), {s[3 * x], s[3 * x + 1], s[3 * x + 2], 255}); break;
+            default: out.insert(out.end(), s + 4 * x, s + 4 * x + 4); break;
             }
         }
     }
@@ -99,8 +93,8 @@ TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
                 row.note.find("stream exception") != std::string::npos ? "stream exception" : "null";
             const std::string got = p ? "a pixmap" : raised.empty() ? "null" : raised;
             if (got != wanted)
-                ADD_FAILURE() << row.file << ": gave " << got << ", the manifest says refuse by " << wanted << " ("
-                              << row.note << ")";
+                ADD_FAILURE() << row.file << ": gave " << got << ", the manifest says refuse by " << wanted
+                              << " (" << row.note << ")";
             else
                 ++refused;
             continue;

@@ -64,7 +64,7 @@ Bytes WithDamagedCrc(const PngFile &f, const std::string &type, uint32_t flip)
 
 // A memory stream that cannot tell its position or size.
 class TUnseekableStream : public TMemoryStream {
-public:
+  public:
     static std::shared_ptr<TUnseekableStream> Create(const pngtest::Bytes &bytes)
     {
         auto stream = std::make_shared<TUnseekableStream>();
@@ -77,9 +77,8 @@ public:
 };
 
 // Hands out `good` bytes, then raises from Read what `fail` raises.
-template <class Fail>
-class TFailingStream : public TMemoryStream {
-public:
+template <class Fail> class TFailingStream : public TMemoryStream {
+  public:
     TFailingStream(int good, Fail fail) : _good(good), _fail(fail) {}
     static std::shared_ptr<TFailingStream> Create(const pngtest::Bytes &bytes, int good, Fail fail)
     {
@@ -95,7 +94,7 @@ public:
         return TMemoryStream::Read(buf, count);
     }
 
-private:
+  private:
     int _good;
     Fail _fail;
 };
@@ -125,34 +124,99 @@ std::vector<DecodeCase> DecodeCases()
         {"grey4", 2, 1, 4, 0, {{0x3F}}, {}, FMT_I8, {51, 255}},
         {"grey8", 3, 2, 8, 0, {{1, 2, 3}, {4, 5, 6}}, {}, FMT_I8, {1, 2, 3, 4, 5, 6}},
         {"grey16", 2, 1, 16, 0, {{0x12, 0x34, 0xAB, 0xCD}}, {}, FMT_I8, {0x12, 0xAB}},
-        {"rgb8", 3, 2, 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, FMT_RGB888,
+        {"rgb8",
+         3,
+         2,
+         8,
+         2,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}},
+         {},
+         FMT_RGB888,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
         {"rgb16", 1, 1, 16, 2, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}, {}, FMT_RGB888, {0x12, 0x56, 0x9A}},
-        {"palette1", 8, 1, 1, 3, {{0x9D}}, kPalette4, FMT_RGB888,
-         {40, 50, 60, 10, 20, 30, 10, 20, 30, 40, 50, 60, 40, 50, 60, 40, 50, 60, 10, 20, 30, 40, 50, 60}},
-        {"palette2", 4, 1, 2, 3, {{0xE4}}, kPalette4, FMT_RGB888,
+        {"palette1", 8, 1, 1, 3, {{0x9D}}, kPalette4, FMT_RGB888, {40, 50, 60, 10, 20, 30, 10, 20,
+                                                                   30, 40, 50, 60, 40, 50, 60, 40,
+                                                                   50, 60, 10, 20, 30, 40, 50, 60}},
+        {"palette2",
+         4,
+         1,
+         2,
+         3,
+         {{0xE4}},
+         kPalette4,
+         FMT_RGB888,
          {100, 110, 120, 70, 80, 90, 40, 50, 60, 10, 20, 30}},
         {"palette4", 2, 1, 4, 3, {{0x23}}, kPalette4, FMT_RGB888, {70, 80, 90, 100, 110, 120}},
-        {"palette8", 4, 1, 8, 3, {{3, 0, 2, 1}}, kPalette4, FMT_RGB888,
+        {"palette8",
+         4,
+         1,
+         8,
+         3,
+         {{3, 0, 2, 1}},
+         kPalette4,
+         FMT_RGB888,
          {100, 110, 120, 10, 20, 30, 70, 80, 90, 40, 50, 60}},
-        {"palette8_trns2", 4, 1, 8, 3, {{0, 1, 2, 3}}, withPalette({{"tRNS", {0, 128}}}), FMT_RGBA8888,
+        {"palette8_trns2",
+         4,
+         1,
+         8,
+         3,
+         {{0, 1, 2, 3}},
+         withPalette({{"tRNS", {0, 128}}}),
+         FMT_RGBA8888,
          {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255, 100, 110, 120, 255}},
-        {"palette2_trns2", 4, 1, 2, 3, {{0x1B}}, withPalette({{"tRNS", {9, 99}}}), FMT_RGBA8888,
+        {"palette2_trns2",
+         4,
+         1,
+         2,
+         3,
+         {{0x1B}},
+         withPalette({{"tRNS", {9, 99}}}),
+         FMT_RGBA8888,
          {10, 20, 30, 9, 40, 50, 60, 99, 70, 80, 90, 255, 100, 110, 120, 255}},
         {"grey8_trns7", 2, 1, 8, 0, {{7, 8}}, {{"tRNS", {0, 7}}}, FMT_RGBA8888, {7, 7, 7, 0, 8, 8, 8, 255}},
         // The key is compared with the stored 2-bit sample, before scaling.
-        {"grey2_trns2", 4, 1, 2, 0, {{0x1B}}, {{"tRNS", {0, 2}}}, FMT_RGBA8888,
+        {"grey2_trns2",
+         4,
+         1,
+         2,
+         0,
+         {{0x1B}},
+         {{"tRNS", {0, 2}}},
+         FMT_RGBA8888,
          {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 0, 255, 255, 255, 255}},
-        {"grey16_trns", 2, 1, 16, 0, {{0x12, 0x34, 0x12, 0x35}}, {{"tRNS", {0x12, 0x34}}}, FMT_RGBA8888,
+        {"grey16_trns",
+         2,
+         1,
+         16,
+         0,
+         {{0x12, 0x34, 0x12, 0x35}},
+         {{"tRNS", {0x12, 0x34}}},
+         FMT_RGBA8888,
          {0x12, 0x12, 0x12, 0, 0x12, 0x12, 0x12, 255}},
-        {"rgb8_trns", 2, 1, 8, 2, {{1, 2, 3, 1, 2, 4}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, FMT_RGBA8888,
+        {"rgb8_trns",
+         2,
+         1,
+         8,
+         2,
+         {{1, 2, 3, 1, 2, 4}},
+         {{"tRNS", {0, 1, 0, 2, 0, 3}}},
+         FMT_RGBA8888,
          {1, 2, 3, 0, 1, 2, 4, 255}},
         {"greyalpha8", 2, 1, 8, 4, {{200, 50, 0, 255}}, {}, FMT_RGBA8888, {200, 200, 200, 50, 0, 0, 0, 255}},
         {"greyalpha16", 1, 1, 16, 4, {{0xC8, 0x11, 0x32, 0x22}}, {}, FMT_RGBA8888, {200, 200, 200, 50}},
         {"rgba8", 2, 1, 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, FMT_RGBA8888, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"rgba16", 1, 1, 16, 6, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, FMT_RGBA8888, {1, 3, 5, 7}},
         // Ancillary chunks change no pixel; a damaged one is skipped.
-        {"ancillary", 1, 1, 8, 0, {{77}}, {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"tEXt", {'a', 0, 'b'}}}, FMT_I8, {77}},
+        {"ancillary",
+         1,
+         1,
+         8,
+         0,
+         {{77}},
+         {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"tEXt", {'a', 0, 'b'}}},
+         FMT_I8,
+         {77}},
     };
 }
 
@@ -207,7 +271,8 @@ TEST(PngReader, InterlacedGivesTheSamePixelsAsProgressive)
     struct Layout {
         int colorType, stored, format, bytes;
     };
-    for (Layout layout : {Layout{2, 3, FMT_RGB888, 3}, Layout{4, 2, FMT_RGBA8888, 4}, Layout{0, 1, FMT_I8, 1}}) {
+    for (Layout layout :
+         {Layout{2, 3, FMT_RGB888, 3}, Layout{4, 2, FMT_RGBA8888, 4}, Layout{0, 1, FMT_I8, 1}}) {
         SCOPED_TRACE(layout.colorType);
         Bytes stored, expected;
         for (int y = 0; y < height; ++y)
@@ -480,15 +545,21 @@ std::vector<SkippedChunkCase> SkippedChunkCases()
         {"tEXt", {{"tEXt", Concat({key, quarterMegabyte})}}, 16},
         {"eXIf", {{"eXIf", Concat({{'M', 'M', 0, 42}, quarterMegabyte})}}, 16},
         {"unknown", {{"blOb", quarterMegabyte}}, 16},
-        {"colour", {{"gAMA", {0, 0, 0x3D, 0x09}}, {"sBIT", {3, 3, 3}}, {"sRGB", {0}},
-                    {"cHRM", Bytes(32, 1)}, {"bKGD", {0, 255, 0, 0, 0, 0}}, {"pHYs", Bytes(9, 1)}}, 1},
+        {"colour",
+         {{"gAMA", {0, 0, 0x3D, 0x09}},
+          {"sBIT", {3, 3, 3}},
+          {"sRGB", {0}},
+          {"cHRM", Bytes(32, 1)},
+          {"bKGD", {0, 255, 0, 0, 0, 0}},
+          {"pHYs", Bytes(9, 1)}},
+         1},
     };
 }
 
 void PrintTo(const SkippedChunkCase &c, std::ostream *os) { *os << c.name; }
 
 class PngSkippedChunks : public testing::TestWithParam<SkippedChunkCase> {
-protected:
+  protected:
     std::vector<PngChunk> Repeated() const
     {
         std::vector<PngChunk> chunks;
@@ -520,15 +591,9 @@ protected:
     }
 };
 
-TEST_P(PngSkippedChunks, BeforeThePixelsCostNothing)
-{
-    ExpectBareCrossCost(CrossWith(Repeated(), {}));
-}
+TEST_P(PngSkippedChunks, BeforeThePixelsCostNothing) { ExpectBareCrossCost(CrossWith(Repeated(), {})); }
 
-TEST_P(PngSkippedChunks, AfterThePixelsCostNothing)
-{
-    ExpectBareCrossCost(CrossWith({}, Repeated()));
-}
+TEST_P(PngSkippedChunks, AfterThePixelsCostNothing) { ExpectBareCrossCost(CrossWith({}, Repeated())); }
 
 TEST_P(PngSkippedChunks, ADamagedCrcDoesNotMatter)
 {
@@ -537,9 +602,10 @@ TEST_P(PngSkippedChunks, ADamagedCrcDoesNotMatter)
     ExpectBareCrossCost(CrossWith(chunks, {}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, PngSkippedChunks, testing::ValuesIn(SkippedChunkCases()),
-    [](const testing::TestParamInfo<SkippedChunkCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Chunks, PngSkippedChunks, testing::ValuesIn(SkippedChunkCases()),
+                         [](const testing::TestParamInfo<SkippedChunkCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(PngReader, HighlyCompressedImageWithinDeflateLimitsLoads)
 {
@@ -563,7 +629,7 @@ TEST(PngReader, StreamOfUnknownSizeStillLoads)
 // Stands in for the next reader of the chain: it accepts anything and notes
 // where the stream stood and what it found there.
 class TProbeLoader : public TPixmapLoader {
-public:
+  public:
     PPixmap LoadPixmap(const PStream &stream) override
     {
         ++calls;

@@ -141,7 +141,7 @@ std::vector<std::string> FolderEntries(const fs::path &folder)
 
 // Takes `room` bytes in all, then nothing more.
 class TLimitedStream : public TMemoryStream {
-public:
+  public:
     explicit TLimitedStream(int room) : _room(room) {}
     int Write(const void *buf, int count) override
     {
@@ -150,12 +150,12 @@ public:
         return n > 0 ? TMemoryStream::Write(buf, n) : 0;
     }
 
-private:
+  private:
     int _room;
 };
 
 class TThrowingStream : public TMemoryStream {
-public:
+  public:
     int Write(const void *, int) override { throw TRuntimeException(std::string_view("device gone")); }
 };
 
@@ -191,14 +191,15 @@ TEST_P(PngFormatTable, StoresThePixelsInPngOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PngFormatTable,
-    testing::Values(FormatCase{"I8", FMT_I8, {0, 200}, 0, {0, 200}},
-                    FormatCase{"RGB888", FMT_RGB888, {10, 20, 30, 1, 2, 3}, 2, {10, 20, 30, 1, 2, 3}},
-                    FormatCase{"BGR888", FMT_BGR888, {10, 20, 30, 1, 2, 3}, 2, {30, 20, 10, 3, 2, 1}},
-                    FormatCase{"RGBA8888", FMT_RGBA8888, {10, 20, 30, 40, 1, 2, 3, 4}, 6, {10, 20, 30, 40, 1, 2, 3, 4}},
-                    FormatCase{"BGRA8888", FMT_BGRA8888, {10, 20, 30, 40, 1, 2, 3, 4}, 6, {30, 20, 10, 40, 3, 2, 1, 4}},
-                    FormatCase{"A8", FMT_A8, {7, 250}, 6, {255, 255, 255, 7, 255, 255, 255, 250}},
-                    FormatCase{"R8", FMT_R8, {7, 250}, 6, {7, 0, 0, 255, 250, 0, 0, 255}},
-                    FormatCase{"L8", FMT_L8, {7, 250}, 6, {7, 7, 7, 255, 250, 250, 250, 255}}),
+    testing::Values(
+        FormatCase{"I8", FMT_I8, {0, 200}, 0, {0, 200}},
+        FormatCase{"RGB888", FMT_RGB888, {10, 20, 30, 1, 2, 3}, 2, {10, 20, 30, 1, 2, 3}},
+        FormatCase{"BGR888", FMT_BGR888, {10, 20, 30, 1, 2, 3}, 2, {30, 20, 10, 3, 2, 1}},
+        FormatCase{"RGBA8888", FMT_RGBA8888, {10, 20, 30, 40, 1, 2, 3, 4}, 6, {10, 20, 30, 40, 1, 2, 3, 4}},
+        FormatCase{"BGRA8888", FMT_BGRA8888, {10, 20, 30, 40, 1, 2, 3, 4}, 6, {30, 20, 10, 40, 3, 2, 1, 4}},
+        FormatCase{"A8", FMT_A8, {7, 250}, 6, {255, 255, 255, 7, 255, 255, 255, 250}},
+        FormatCase{"R8", FMT_R8, {7, 250}, 6, {7, 0, 0, 255, 250, 0, 0, 255}},
+        FormatCase{"L8", FMT_L8, {7, 250}, 6, {7, 7, 7, 255, 250, 250, 250, 255}}),
     [](const testing::TestParamInfo<FormatCase> &info) { return info.param.name; });
 
 // --- the encoder settings and the file's make-up ---
@@ -229,8 +230,10 @@ TEST(PngWriter, RowPaddingNeverReachesTheFile)
     Bytes padded(size_t(paddedPitch) * height, 0xEE);
     for (int y = 0; y < height; ++y)
         std::copy_n(pixels.begin() + y * tightPitch, tightPitch, padded.begin() + y * paddedPitch);
-    const Bytes a = SaveToMemory(TPixmap::CreateStatic(tight.data(), width, height, tightPitch, FMT_RGB888), 6);
-    const Bytes b = SaveToMemory(TPixmap::CreateStatic(padded.data(), width, height, paddedPitch, FMT_RGB888), 6);
+    const Bytes a =
+        SaveToMemory(TPixmap::CreateStatic(tight.data(), width, height, tightPitch, FMT_RGB888), 6);
+    const Bytes b =
+        SaveToMemory(TPixmap::CreateStatic(padded.data(), width, height, paddedPitch, FMT_RGB888), 6);
     EXPECT_EQ(a, b);
     EXPECT_EQ(Decode(b).pixels, pixels);
 }
@@ -394,7 +397,8 @@ TEST(PngWriter, FailingDiskKeepsTheOldFileAndLeavesNoTemporary)
         [&] {
             try {
                 const int result = SavePixmapPNG(p, target, 0);
-                return result == 0 && LastSaveFailure() == u"File too large" ? int(REFUSED_TOO_LARGE) : int(OTHER);
+                return result == 0 && LastSaveFailure() == u"File too large" ? int(REFUSED_TOO_LARGE)
+                                                                             : int(OTHER);
             } catch (const TStreamWriteException &) {
                 return int(RAISED);
             }

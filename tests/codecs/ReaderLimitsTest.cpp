@@ -86,10 +86,8 @@ TEST(ReaderLimits, BlockCountsAreExactAcrossThirtyTwoBits)
         EXPECT_EQ(CountBlockBytes(c.a, c.b), c.expected) << c.what;
 
     const CountCase sums[] = {
-        {"across 2^31", k2To31 - 1, 1, 0, k2To31},
-        {"across 2^32", 54, k2To32 - 54, 0, k2To32},
-        {"8K BMP file end", 54, 2415919104, 0, 2415919158},
-        {"the limit", kMax64 - 1, 1, 0, kMax64},
+        {"across 2^31", k2To31 - 1, 1, 0, k2To31},          {"across 2^32", 54, k2To32 - 54, 0, k2To32},
+        {"8K BMP file end", 54, 2415919104, 0, 2415919158}, {"the limit", kMax64 - 1, 1, 0, kMax64},
         {"past the limit", kMax64, 1, 0, kRefused},
     };
     for (const CountCase &c : sums)
@@ -100,7 +98,7 @@ TEST(ReaderLimits, BlockCountsAreExactAcrossThirtyTwoBits)
 TEST(ReaderLimits, PixmapLimitDependsOnWhetherTheStreamKnowsItsSize)
 {
     class TUnsized : public TMemoryStream {
-    public:
+      public:
         int64_t Pos() override { return -1; }
     };
     TUnsized unsized;

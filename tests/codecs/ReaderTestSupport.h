@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ inline Rows PixmapRows(const PPixmap &p)
 
 // A stream that cannot tell its position or size, as a pipe would be.
 class TUnsizedStream : public TStream {
-public:
+  public:
     explicit TUnsizedStream(Bytes bytes) : _bytes(std::move(bytes)) {}
     int Read(void *buf, int count) override
     {
@@ -52,7 +52,7 @@ public:
         return n;
     }
 
-private:
+  private:
     Bytes _bytes;
     int _pos = 0;
 };
@@ -77,8 +77,7 @@ struct RefuseCase {
 
 // Names table rows after their case, for INSTANTIATE_TEST_SUITE_P.
 struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case> &info) const
+    template <class Case> std::string operator()(const testing::TestParamInfo<Case> &info) const
     {
         return info.param.name;
     }

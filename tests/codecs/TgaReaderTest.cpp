@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/TgaReader.h"
 #include "ReaderTestSupport.h"
+#include "codecs/TgaReader.h"
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
@@ -55,25 +55,46 @@ std::vector<DecodeCase> DecodeCases()
     return {
         {"Rgb15DropsBitFifteenAndShiftsChannels",
          Cat({Fields(3, 1, 15).Build(), Px16(0x7FFF), Px16(0x8000), Px16(0x7C00 | 0x0020 | 0x0003)}),
-         3, 1, FMT_RGB888, {{248, 248, 248, 0, 0, 0, 248, 8, 24}}},
+         3,
+         1,
+         FMT_RGB888,
+         {{248, 248, 248, 0, 0, 0, 248, 8, 24}}},
         {"Rgb16BitFifteenSetGivesAlphaZero",
          Cat({Fields(4, 1, 16).Build(), Px16(0x7FFF), Px16(0x8000), Px16(0x0000), Px16(0xFFFF)}),
-         4, 1, FMT_RGBA8888, {{248, 248, 248, 255, 0, 0, 0, 0, 0, 0, 0, 255, 248, 248, 248, 0}}},
+         4,
+         1,
+         FMT_RGBA8888,
+         {{248, 248, 248, 255, 0, 0, 0, 0, 0, 0, 0, 255, 248, 248, 248, 0}}},
         {"Rgb16AlphaZeroEverywhereIsOpaque",
          Cat({Fields(2, 1, 16).Build(), Px16(0x8000), Px16(0xFFFF)}),
-         2, 1, FMT_RGBA8888, {{0, 0, 0, 255, 248, 248, 248, 255}}},
+         2,
+         1,
+         FMT_RGBA8888,
+         {{0, 0, 0, 255, 248, 248, 248, 255}}},
         {"Rgb24BottomRowFirst",
          Cat({Fields(2, 2, 24).Build(), A, B, C, D}),
-         2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
         {"Rgb24OriginTopLeft",
          Cat({Fields(2, 2, 24, 2, TgaOrigin::TopLeft).Build(), A, B, C, D}),
-         2, 2, FMT_RGB888, {Cat({rgbA, rgbB}), Cat({rgbC, rgbD})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbA, rgbB}), Cat({rgbC, rgbD})}},
         {"Rgb24OriginBottomRight",
          Cat({Fields(2, 2, 24, 2, TgaOrigin::BottomRight).Build(), A, B, C, D}),
-         2, 2, FMT_RGB888, {Cat({rgbD, rgbC}), Cat({rgbB, rgbA})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbD, rgbC}), Cat({rgbB, rgbA})}},
         {"Rgb24OriginTopRight",
          Cat({Fields(2, 2, 24, 2, TgaOrigin::TopRight).Build(), A, B, C, D}),
-         2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
         {"Rgb24IdFieldIsSkipped",
          [] {
              TgaFile f = Fields(1, 1, 24);
@@ -81,40 +102,76 @@ std::vector<DecodeCase> DecodeCases()
              f.data = A;
              return f.Build();
          }(),
-         1, 1, FMT_RGB888, {rgbA}},
+         1,
+         1,
+         FMT_RGB888,
+         {rgbA}},
         {"Rgb32KeepsAlphaWhenAnyIsSet",
          Cat({Fields(2, 1, 32, 2, TgaOrigin::BottomLeft, 8).Build(), {1, 2, 3, 0x80, 4, 5, 6, 0}}),
-         2, 1, FMT_RGBA8888, {{3, 2, 1, 0x80, 6, 5, 4, 0}}},
+         2,
+         1,
+         FMT_RGBA8888,
+         {{3, 2, 1, 0x80, 6, 5, 4, 0}}},
         {"Rgb32AlphaZeroEverywhereIsOpaque",
          Cat({Fields(2, 1, 32, 2, TgaOrigin::BottomLeft, 8).Build(), {1, 2, 3, 0, 4, 5, 6, 0}}),
-         2, 1, FMT_RGBA8888, {{3, 2, 1, 255, 6, 5, 4, 255}}},
+         2,
+         1,
+         FMT_RGBA8888,
+         {{3, 2, 1, 255, 6, 5, 4, 255}}},
         {"RleRunPacketRepeatsOnePixel",
          Cat({Fields(4, 1, 24, 10).Build(), {0x83}, A}),
-         4, 1, FMT_RGB888, {Cat({rgbA, rgbA, rgbA, rgbA})}},
+         4,
+         1,
+         FMT_RGB888,
+         {Cat({rgbA, rgbA, rgbA, rgbA})}},
         {"RleRawPacketTakesPixelsInOrder",
          Cat({Fields(4, 1, 24, 10).Build(), {0x03}, A, B, C, D}),
-         4, 1, FMT_RGB888, {Cat({rgbA, rgbB, rgbC, rgbD})}},
+         4,
+         1,
+         FMT_RGB888,
+         {Cat({rgbA, rgbB, rgbC, rgbD})}},
         {"RleRunCrossesIntoTheNextRow",
          Cat({Fields(3, 2, 24, 10).Build(), {0x84}, A, {0x00}, B}),
-         3, 2, FMT_RGB888, {Cat({rgbA, rgbA, rgbB}), Cat({rgbA, rgbA, rgbA})}},
+         3,
+         2,
+         FMT_RGB888,
+         {Cat({rgbA, rgbA, rgbB}), Cat({rgbA, rgbA, rgbA})}},
         {"RleRawCrossesIntoTheNextRow",
          Cat({Fields(2, 2, 24, 10).Build(), {0x02}, A, B, C, {0x80}, D}),
-         2, 2, FMT_RGB888, {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbC, rgbD}), Cat({rgbA, rgbB})}},
         {"RleCrossingRowsFromTheTopRight",
          Cat({Fields(2, 2, 24, 10, TgaOrigin::TopRight).Build(), {0x02}, A, B, C, {0x80}, D}),
-         2, 2, FMT_RGB888, {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
+         2,
+         2,
+         FMT_RGB888,
+         {Cat({rgbB, rgbA}), Cat({rgbD, rgbC})}},
         {"RleRunPastTheLastPixelIsClipped",
          Cat({Fields(2, 1, 24, 10).Build(), {0x85}, A}),
-         2, 1, FMT_RGB888, {Cat({rgbA, rgbA})}},
+         2,
+         1,
+         FMT_RGB888,
+         {Cat({rgbA, rgbA})}},
         {"RleRawPastTheLastPixelIsNotReadFurther",
          Cat({Fields(2, 1, 24, 10).Build(), {0x03}, A, B}),
-         2, 1, FMT_RGB888, {Cat({rgbA, rgbB})}},
+         2,
+         1,
+         FMT_RGB888,
+         {Cat({rgbA, rgbB})}},
         {"Rle16BitPackets",
          Cat({Fields(3, 1, 16, 10).Build(), {0x81}, Px16(0x7C00), {0x00}, Px16(0x801F)}),
-         3, 1, FMT_RGBA8888, {{248, 0, 0, 255, 248, 0, 0, 255, 0, 0, 248, 0}}},
+         3,
+         1,
+         FMT_RGBA8888,
+         {{248, 0, 0, 255, 248, 0, 0, 255, 0, 0, 248, 0}}},
         {"Rle32BitPacketsKeepAlpha",
          Cat({Fields(2, 1, 32, 10).Build(), {0x00, 1, 2, 3, 4}, {0x80, 5, 6, 7, 0}}),
-         2, 1, FMT_RGBA8888, {{3, 2, 1, 4, 7, 6, 5, 0}}},
+         2,
+         1,
+         FMT_RGBA8888,
+         {{3, 2, 1, 4, 7, 6, 5, 0}}},
         {"WidthAtTheLimit",
          [] {
              Bytes file = Fields(4096, 1, 24, 10).Build();
@@ -122,24 +179,23 @@ std::vector<DecodeCase> DecodeCases()
                  file = Cat({file, {0xFF}, A});
              return file;
          }(),
-         4096, 1, FMT_RGB888, {[] {
+         4096,
+         1,
+         FMT_RGB888,
+         {[] {
              Bytes row;
              for (int i = 0; i < 4096; ++i)
                  row.insert(row.end(), rgbA.begin(), rgbA.end());
              return row;
          }()}},
-        {"HeightAtTheLimit",
-         Cat({Fields(1, 4096, 16).Build(), Fill(4096 * 2, 0x00)}),
-         1, 4096, FMT_RGBA8888, Rows(4096, Bytes{0, 0, 0, 255})},
+        {"HeightAtTheLimit", Cat({Fields(1, 4096, 16).Build(), Fill(4096 * 2, 0x00)}), 1, 4096, FMT_RGBA8888,
+         Rows(4096, Bytes{0, 0, 0, 255})},
     };
 }
 
 class TgaDecode : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(TgaDecode, GivesThePixelsOfTheFile)
-{
-    ExpectDecoded(Load(GetParam().file), GetParam());
-}
+TEST_P(TgaDecode, GivesThePixelsOfTheFile) { ExpectDecoded(Load(GetParam().file), GetParam()); }
 
 TEST_P(TgaDecode, TheProbeTellsTheSizeWithoutAPixmap)
 {
@@ -147,8 +203,7 @@ TEST_P(TgaDecode, TheProbeTellsTheSizeWithoutAPixmap)
     ExpectProbe(loader, GetParam().file, 1, GetParam().width, GetParam().height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, TgaDecode, testing::ValuesIn(DecodeCases()), CaseName());
 
 // ---- Files that are refused: null, nothing raised, no pixmap allocated.
 
@@ -230,8 +285,7 @@ TEST_P(TgaRefuse, TheProbeTellsNoSize)
     ExpectProbe(loader, GetParam().file, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, TgaRefuse, testing::ValuesIn(RefuseCases()), CaseName());
 
 TEST(TgaRefuse, TheUnchangedBaseOfTheRefusalsLoads)
 {

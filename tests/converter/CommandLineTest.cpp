@@ -24,11 +24,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadFactorTest,
                                          FactorCase{u" 8", 8}, FactorCase{u"\t\n\v\f\r 16", 16},
                                          FactorCase{u"+16", 16}, FactorCase{u"-2", -2}, FactorCase{u"0", 0},
                                          FactorCase{u"abc", 0}, FactorCase{u"", 0}, FactorCase{u"+", 0},
-                                         FactorCase{u"- 4", 0}, FactorCase{u"$10", 16}, FactorCase{u"$fF", 255},
-                                         FactorCase{u"%100", 4}, FactorCase{u"%102", 2}, FactorCase{u"$11", 17},
-                                         FactorCase{u"08", 8}, FactorCase{u"4294967298", 2},
-                                         FactorCase{u"2147483648", -2147483647 - 1},
-                                         FactorCase{u"-$10", -16}, FactorCase{u"\u00a08", 0}));
+                                         FactorCase{u"- 4", 0}, FactorCase{u"$10", 16},
+                                         FactorCase{u"$fF", 255}, FactorCase{u"%100", 4},
+                                         FactorCase{u"%102", 2}, FactorCase{u"$11", 17}, FactorCase{u"08", 8},
+                                         FactorCase{u"4294967298", 2},
+                                         FactorCase{u"2147483648", -2147483647 - 1}, FactorCase{u"-$10", -16},
+                                         FactorCase{u"\u00a08", 0}));
 
 TEST(IsAcceptedFactor, TakesThePowersOfTwoUpTo32)
 {

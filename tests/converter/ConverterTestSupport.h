@@ -72,9 +72,18 @@ inline void FaceSource(int face, int edge, int x, int y, int &sx, int &sy)
 {
     int cx = x, cy = y;
     switch (kFaceTable[face][2]) {
-    case 1: cx = y; cy = edge - 1 - x; break;
-    case 2: cx = edge - 1 - x; cy = edge - 1 - y; break;
-    case 3: cx = edge - 1 - y; cy = x; break;
+    case 1:
+        cx = y;
+        cy = edge - 1 - x;
+        break;
+    case 2:
+        cx = edge - 1 - x;
+        cy = edge - 1 - y;
+        break;
+    case 3:
+        cx = edge - 1 - y;
+        cy = x;
+        break;
     }
     sx = kFaceTable[face][0] * edge + cx;
     sy = kFaceTable[face][1] * edge + cy;

@@ -43,7 +43,7 @@ void WritePngRgb(const std::string &path, int width, int height)
 }
 
 class EndToEnd : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         _program = _home.File(fs::path(CS_PROGRAM).filename().string());
@@ -122,9 +122,10 @@ TEST_F(EndToEnd, FactorTextsAndTheirMessages)
         int width; // 0: refused
         std::string refusal;
     } cases[] = {
-        {"2x", 96, ""}, {"4.5", 48, ""}, {" 8", 24, ""}, {"+16", 12, ""}, {"$10", 12, ""}, {"%100", 48, ""},
-        {"08", 24, ""}, {"4294967298", 96, ""}, {"1", 192, ""}, {"32", 6, ""},
-        {"-2", 0, "-2"}, {"abc", 0, "0"}, {"", 0, "0"}, {"$11", 0, "17"}, {"3", 0, "3"}, {"64", 0, "64"},
+        {"2x", 96, ""},  {"4.5", 48, ""},  {" 8", 24, ""},  {"+16", 12, ""},
+        {"$10", 12, ""}, {"%100", 48, ""}, {"08", 24, ""},  {"4294967298", 96, ""},
+        {"1", 192, ""},  {"32", 6, ""},    {"-2", 0, "-2"}, {"abc", 0, "0"},
+        {"", 0, "0"},    {"$11", 0, "17"}, {"3", 0, "3"},   {"64", 0, "64"},
     };
     for (const Case &c : cases) {
         fs::remove(Home("sky_strip.png"));
@@ -161,7 +162,7 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
     WriteFileBytes(Home("empty.bmp"), {});
     WriteFileBytes(Home("text.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
     WriteFileBytes(Home("wide.bmp"), Bmp24(16, 16));
-    WriteFileBytes(Home("tiny.bmp"), Bmp24(2, 3));   // edge 0
+    WriteFileBytes(Home("tiny.bmp"), Bmp24(2, 3));    // edge 0
     WriteFileBytes(Home("small.bmp"), Bmp24(15, 20)); // edge 5, smaller than the factor 8
     struct Case {
         std::vector<std::string> args;
@@ -354,7 +355,7 @@ TEST_F(EndToEnd, NonAsciiNamesLoadAndNameTheStrip)
 // scripts/build-windows.sh maps drive D: and the share \\cubestrip\share to
 // folders of the build tree; elsewhere those cases need the same names.
 class WindowsNames : public EndToEnd {
-protected:
+  protected:
     void SetUp() override
     {
         if (!PathsHaveDrives())
@@ -375,7 +376,10 @@ protected:
     }
 
     // A file name no parallel test picks.
-    std::string Unique(const std::string &stem) const { return stem + "-" + _home.Path().filename().string(); }
+    std::string Unique(const std::string &stem) const
+    {
+        return stem + "-" + _home.Path().filename().string();
+    }
 };
 
 TEST_F(WindowsNames, AbsoluteNamesWithEitherSlash)
@@ -403,12 +407,15 @@ TEST_F(WindowsNames, UncSharesKeepTheirDoubleSlash)
     if (!fs::is_directory(share))
         GTEST_SKIP() << "no share \\\\cubestrip\\share to test with";
     const std::string stem = Unique("sky");
-    ExpectConverted(share / (stem + ".bmp"), "\\\\cubestrip\\share\\" + stem + ".bmp", share / (stem + "_strip.png"));
-    ExpectConverted(share / (stem + ".bmp"), "//cubestrip/share/" + stem + ".bmp", share / (stem + "_strip.png"));
+    ExpectConverted(share / (stem + ".bmp"), "\\\\cubestrip\\share\\" + stem + ".bmp",
+                    share / (stem + "_strip.png"));
+    ExpectConverted(share / (stem + ".bmp"), "//cubestrip/share/" + stem + ".bmp",
+                    share / (stem + "_strip.png"));
 }
 
 // The first bytes of a JPEG file: no reader takes them for its own format.
-const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                         0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
 
 TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
 {
@@ -448,7 +455,8 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         std::string reason;
         bool unprivileged; // root reads every file
     } cases[] = {
-        {"missing.bmp", "no such file in the program's folder " + home + ", where relative names are looked up", false},
+        {"missing.bmp",
+         "no such file in the program's folder " + home + ", where relative names are looked up", false},
         {Home("missing.bmp"), "no such file", false},
         {"skies.bmp", "is a folder, not an image file", false},
         {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},

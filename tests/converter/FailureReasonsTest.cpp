@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
 #include "converter/FailureReasons.h"
-#include "TestSupport.h"
 
 namespace {
 
 // Claims data that starts with "FAKE" and refuses it with a reason, as a
 // reader that recognises its format and cannot read this file does.
 class TRefusingLoader : public TPixmapLoader {
-public:
+  public:
     PPixmap LoadPixmap(const PStream &stream) override
     {
         char magic[4];

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The install rules and the manual page are for POSIX systems; a Windows
 // build has neither cmake's install step nor man to run here.
 constexpr const char *kNotOnWindows = "installing and man pages are for POSIX systems, not the Windows build";
@@ -50,12 +49,14 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
         GTEST_SKIP() << kNotOnWindows;
     TempDir prefix;
     // DESTDIR from the environment would move the whole tree elsewhere.
-    ProgramResult install = RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) + " --prefix " +
-                            ShellQuote(prefix.Path().string()));
+    ProgramResult install =
+        RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
+                       " --prefix " + ShellQuote(prefix.Path().string()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     // The program and its page, and no sample image or helper beside them.
-    EXPECT_EQ(FilesUnder(prefix.Path()), (std::set<std::string>{"bin/cubestrip", "share/man/man1/cubestrip.1"}));
+    EXPECT_EQ(FilesUnder(prefix.Path()),
+              (std::set<std::string>{"bin/cubestrip", "share/man/man1/cubestrip.1"}));
     const std::string program = prefix.File("bin/cubestrip");
     ASSERT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none)
         << program << " is not executable";
@@ -65,7 +66,8 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     TempDir skies, elsewhere;
     const std::string input = skies.File("cube.bmp");
     WriteFileBytes(input, TinyCross());
-    ProgramResult run = RunCommandLine("cd " + ShellQuote(elsewhere.Path().string()) + " && " + ShellQuote(program) + " " + ShellQuote(input));
+    ProgramResult run = RunCommandLine("cd " + ShellQuote(elsewhere.Path().string()) + " && " +
+                                       ShellQuote(program) + " " + ShellQuote(input));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
     EXPECT_EQ(run.err, "");
@@ -90,15 +92,17 @@ TEST(ManPage, RendersWithoutWarnings)
     if (RunCommandLine("command -v man >/dev/null 2>&1").status != 0) {
         // scripts/setup.sh installs man-db and groff-base when run as root.
         if (IsSuperUser())
-            FAIL() << "man is missing: install the Debian packages man-db and groff-base (scripts/setup.sh does)";
-        GTEST_SKIP() << "man is not installed (Debian packages man-db and groff-base); the page was not rendered";
+            FAIL() << "man is missing: install the Debian packages man-db and groff-base (scripts/setup.sh "
+                      "does)";
+        GTEST_SKIP()
+            << "man is not installed (Debian packages man-db and groff-base); the page was not rendered";
     }
     const std::string page = std::string(CS_SOURCE_DIR) + "/docs/cubestrip.1";
     ProgramResult man = RunCommandLine("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " + ShellQuote(page));
     EXPECT_EQ(man.status, 0);
     EXPECT_EQ(man.err, "");
-    for (const char *heading :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "ARGUMENTS", "OUTPUT", "DIAGNOSTICS", "EXIT STATUS", "FILES", "EXAMPLES"})
+    for (const char *heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "ARGUMENTS", "OUTPUT", "DIAGNOSTICS",
+                                "EXIT STATUS", "FILES", "EXAMPLES"})
         EXPECT_NE(man.out.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
 }
 

@@ -54,8 +54,10 @@ std::vector<Spot> GridSpots(int size, int perSide, int inset)
         for (int j = 0; j < perSide; ++j)
             for (int i = 0; i < perSide; ++i) {
                 const int n = int(spots.size());
-                const Rgb colour{uint8_t(40 + n * 37 % 211), uint8_t(20 + n * 91 % 233), uint8_t(1 + n * 53 % 251)};
-                spots.push_back({face, inset + i * span / (perSide - 1), inset + j * span / (perSide - 1), colour});
+                const Rgb colour{uint8_t(40 + n * 37 % 211), uint8_t(20 + n * 91 % 233),
+                                 uint8_t(1 + n * 53 % 251)};
+                spots.push_back(
+                    {face, inset + i * span / (perSide - 1), inset + j * span / (perSide - 1), colour});
             }
     return spots;
 }
@@ -194,8 +196,8 @@ StripCheck CheckStrip(const std::string &path, int edge, int factor, const std::
                                       beside[3] == 255;
                     ++result.checked;
                     if (!good && result.wrong.size() < 5)
-                        result.wrong.push_back("face " + std::to_string(s->face) + " at " + std::to_string(s->x) +
-                                               "," + std::to_string(y));
+                        result.wrong.push_back("face " + std::to_string(s->face) + " at " +
+                                               std::to_string(s->x) + "," + std::to_string(y));
                 }
             }
         }
@@ -217,7 +219,7 @@ ProgramRun In(const TempDir &folder, int64_t addressSpace = -1)
 }
 
 class LargeSky : public testing::Test {
-protected:
+  protected:
     // Converts input at factor and checks the strip against the spots.
     void ExpectStrip(const std::string &input, const std::string &strip, int edge, int factor,
                      const std::vector<Spot> &spots)
@@ -281,7 +283,7 @@ TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)
 constexpr int kEdge = 8192;
 
 class EightK : public LargeSky {
-protected:
+  protected:
     void SetUp() override
     {
         if (CS_SANITIZED)

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::string Docs(const std::string &name)
-{
-    return std::string(CS_SOURCE_DIR) + "/docs/" + name;
-}
+std::string Docs(const std::string &name) { return std::string(CS_SOURCE_DIR) + "/docs/" + name; }
 
 int RunQuietly(const std::string &program, const std::string &arg)
 {
@@ -36,7 +33,8 @@ TEST(LayoutPictures, MatchWhatTheProjectDrawsAndConverts)
 
     struct Pair {
         std::string kept, fresh;
-    } pairs[] = {{Docs("layout-cross.png"), cross}, {Docs("layout-strip.png"), work.File("layout_strip.png")}};
+    } pairs[] = {{Docs("layout-cross.png"), cross},
+                 {Docs("layout-strip.png"), work.File("layout_strip.png")}};
     for (const Pair &pair : pairs) {
         Picture kept = ReadPng(pair.kept), fresh = ReadPng(pair.fresh);
         ASSERT_GT(fresh.width, 0) << pair.fresh;
@@ -53,7 +51,7 @@ TEST(LayoutPictures, CrossLabelsAgreeWithTheStrip)
         uint8_t r, g, b;
         int col, row;
     } faces[6] = {
-        {232, 96, 84, 2, 1}, {244, 162, 64, 0, 1}, {236, 214, 72, 1, 3},
+        {232, 96, 84, 2, 1},  {244, 162, 64, 0, 1}, {236, 214, 72, 1, 3},
         {112, 192, 98, 1, 1}, {98, 156, 226, 1, 0}, {180, 128, 212, 1, 2},
     };
     Picture cross = ReadPng(Docs("layout-cross.png"));
@@ -67,7 +65,8 @@ TEST(LayoutPictures, CrossLabelsAgreeWithTheStrip)
     for (int i = 0; i < 6; ++i) {
         const Face &f = faces[i];
         const uint8_t want[4] = {f.r, f.g, f.b, 255};
-        EXPECT_EQ(std::memcmp(cross.At(f.col * kEdge + 6, f.row * kEdge + 6), want, 4), 0) << "cross, face " << i;
+        EXPECT_EQ(std::memcmp(cross.At(f.col * kEdge + 6, f.row * kEdge + 6), want, 4), 0)
+            << "cross, face " << i;
         EXPECT_EQ(std::memcmp(strip.At(i * kEdge + 6, 6), want, 4), 0) << "strip, face " << i;
         EXPECT_EQ(std::memcmp(strip.At(i * kEdge + kEdge - 7, kEdge - 7), want, 4), 0) << "strip, face " << i;
     }

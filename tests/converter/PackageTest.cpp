@@ -31,7 +31,7 @@ std::string Trimmed(std::string text)
 }
 
 class Package : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (!fs::exists(fs::path(CS_BINARY_DIR) / "CPackConfig.cmake")) {
@@ -45,8 +45,8 @@ protected:
             }
         _dir = new TempDir;
         ProgramResult built = RunCommandLine(ShellQuote(CS_CPACK) + " -G DEB --config " +
-                                             ShellQuote(std::string(CS_BINARY_DIR) + "/CPackConfig.cmake") + " -B " +
-                                             ShellQuote(_dir->Path().string()));
+                                             ShellQuote(std::string(CS_BINARY_DIR) + "/CPackConfig.cmake") +
+                                             " -B " + ShellQuote(_dir->Path().string()));
         _cpackOutput = built.out + built.err;
         const std::string arch = Trimmed(RunCommandLine("dpkg --print-architecture").out);
         _deb = _dir->File(std::string("cubestrip_") + CS_VERSION + "_" + arch + ".deb");
@@ -85,8 +85,8 @@ TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
         if (!line.empty() && line[0] != 'd') // folders aside
             files.insert(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/cubestrip", "./usr/share/man/man1/cubestrip.1.gz",
-                                             "./usr/share/doc/cubestrip/copyright",
-                                             "./usr/share/doc/cubestrip/changelog.gz"}));
+                                            "./usr/share/doc/cubestrip/copyright",
+                                            "./usr/share/doc/cubestrip/changelog.gz"}));
 
     EXPECT_EQ(Field("Package"), "cubestrip");
     EXPECT_EQ(Field("Version"), CS_VERSION);
@@ -102,7 +102,8 @@ TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
 TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
 {
     TempDir root, work;
-    ProgramResult unpacked = RunCommandLine("dpkg-deb -x " + ShellQuote(_deb) + " " + ShellQuote(root.Path().string()));
+    ProgramResult unpacked =
+        RunCommandLine("dpkg-deb -x " + ShellQuote(_deb) + " " + ShellQuote(root.Path().string()));
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     const std::string program = root.File("usr/bin/cubestrip");
 
@@ -128,8 +129,8 @@ TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
     ProgramResult version = RunProgram(program, {"--version"}, ProgramRun());
     EXPECT_EQ(version.out.rfind(std::string("cubestrip ") + CS_VERSION + " (", 0), 0u) << version.out;
 
-    ProgramResult manual =
-        RunCommandLine("gzip -dc " + ShellQuote(root.File("usr/share/man/man1/cubestrip.1.gz")) + " | head -n 1");
+    ProgramResult manual = RunCommandLine(
+        "gzip -dc " + ShellQuote(root.File("usr/share/man/man1/cubestrip.1.gz")) + " | head -n 1");
     EXPECT_EQ(manual.out.rfind(".TH CUBESTRIP 1", 0), 0u) << manual.out;
 }
 

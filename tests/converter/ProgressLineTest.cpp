@@ -10,7 +10,7 @@ namespace {
 
 // A progress line on a temporary C stream, with a clock the test moves.
 class ProgressLineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         _file = std::tmpfile();
@@ -57,7 +57,7 @@ TEST_F(ProgressLineTest, ThrottlesWithinAPhaseButShowsANewPhaseAtOnce)
     EXPECT_EQ(Written(), "\rcubestrip: loading 0%");
     _now += 10;
     _line->Show(PROGRESS_LOADING, 100, 200); // too soon
-    _line->Show(PROGRESS_BUILDING, 1, 6);     // a new phase
+    _line->Show(PROGRESS_BUILDING, 1, 6);    // a new phase
     EXPECT_EQ(Written(), "\rcubestrip: building 16%");
     _now += TProgressLine::kMinInterval;
     _line->Show(PROGRESS_BUILDING, 1, 6); // the same percent again

@@ -33,7 +33,7 @@ void Noise(int x, int y, uint8_t rgb[3])
 }
 
 class SavingEndToEnd : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         _program = _home.File("cubestrip");
@@ -49,10 +49,7 @@ protected:
         return StartProgram(_program, args, _elsewhere.File("stdout"), _elsewhere.File("stderr"), how);
     }
 
-    std::string Output() const
-    {
-        return ReadFileText(_elsewhere.File("stdout"));
-    }
+    std::string Output() const { return ReadFileText(_elsewhere.File("stdout")); }
 
     std::set<std::string> HomeEntries() const
     {

@@ -26,10 +26,7 @@ std::vector<int> Row(const PPixmap &p, int y)
 
 // Cell (col, row) of a cross with edge 2 holds A B / C D where the four values
 // are distinct per cell.
-int CellValue(int col, int row, int quadrant)
-{
-    return kOpaque | (col << 16) | (row << 8) | (quadrant + 1);
-}
+int CellValue(int col, int row, int quadrant) { return kOpaque | (col << 16) | (row << 8) | (quadrant + 1); }
 
 PPixmap Cross2()
 {
@@ -69,8 +66,8 @@ TEST(AssembleStrip, TurnsEachFaceAsItsTableSays)
     } faces[6] = {
         {2, 1, {B, D}, {A, C}}, // quarter turn counter-clockwise
         {0, 1, {C, A}, {D, B}}, // quarter turn clockwise
-        {1, 3, {A, B}, {C, D}}, {1, 1, {A, B}, {C, D}}, {1, 0, {A, B}, {C, D}},
-        {1, 2, {D, C}, {B, A}}, // half turn
+        {1, 3, {A, B}, {C, D}}, {1, 1, {A, B}, {C, D}},
+        {1, 0, {A, B}, {C, D}}, {1, 2, {D, C}, {B, A}}, // half turn
     };
     for (int i = 0; i < 6; ++i) {
         const Expect &f = faces[i];
@@ -97,7 +94,8 @@ TEST(AssembleStrip, PlacesShrunkFacesAtTheProductDividedByTheFactor)
     const int owner[15] = {0, 0, 1, 1, -1, 2, 2, 3, 3, -1, 4, 4, 5, 5, -1};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 15; ++x)
-            EXPECT_EQ(strip->ReadPixel(x, y), owner[x] < 0 ? 0 : Argb(255, 40 * owner[x], 0, 0)) << x << "," << y;
+            EXPECT_EQ(strip->ReadPixel(x, y), owner[x] < 0 ? 0 : Argb(255, 40 * owner[x], 0, 0))
+                << x << "," << y;
 }
 
 TEST(AssembleStrip, ShrinkMatchesTurnedFacesResampled)

@@ -37,7 +37,7 @@ void Sky(int x, int y, uint8_t rgb[3])
 // and the resource tree. Offsets are checked against the file, so a broken
 // file fails the checks instead of the test program.
 class PeFile {
-public:
+  public:
     struct Section {
         std::string name;
         uint32_t address = 0, size = 0, fileOffset = 0, fileSize = 0;
@@ -102,7 +102,7 @@ public:
         return std::vector<uint8_t>(_bytes.begin() + data, _bytes.begin() + data + size);
     }
 
-private:
+  private:
     uint32_t U16(uint64_t at) const { return at + 2 <= _bytes.size() ? _bytes[at] | _bytes[at + 1] << 8 : 0; }
     uint32_t U32(uint64_t at) const { return U16(at) | U16(at + 2) << 16; }
     std::string Text(uint64_t at, size_t most) const
@@ -184,11 +184,12 @@ std::string Lower(std::string text)
 }
 
 class WindowsProgramFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (!fs::exists(CS_WINDOWS_PROGRAM))
-            GTEST_SKIP() << "no Windows build at " << CS_WINDOWS_PROGRAM << " (scripts/build-windows.sh makes it)";
+            GTEST_SKIP() << "no Windows build at " << CS_WINDOWS_PROGRAM
+                         << " (scripts/build-windows.sh makes it)";
         _pe = std::make_unique<PeFile>(ReadFileBytes(CS_WINDOWS_PROGRAM));
         ASSERT_TRUE(_pe->Valid()) << CS_WINDOWS_PROGRAM << " is not a 64-bit PE file";
     }
@@ -203,15 +204,17 @@ TEST_F(WindowsProgramFile, VersionResourceNamesTheProjectVersionAndTheLicence)
     ReadVersionNode(resource, 0, resource.size(), info);
     EXPECT_EQ(info.strings["FileVersion"], CS_VERSION);
     EXPECT_EQ(info.strings["ProductVersion"], CS_VERSION);
-    const std::string version = std::to_string(info.fileVersion[0]) + "." + std::to_string(info.fileVersion[1]) +
-                                "." + std::to_string(info.fileVersion[2]);
+    const std::string version = std::to_string(info.fileVersion[0]) + "." +
+                                std::to_string(info.fileVersion[1]) + "." +
+                                std::to_string(info.fileVersion[2]);
     EXPECT_EQ(version, CS_VERSION);
     EXPECT_EQ(info.fileVersion[3], 0u);
     EXPECT_EQ(std::vector<uint32_t>(info.productVersion, info.productVersion + 4),
               std::vector<uint32_t>(info.fileVersion, info.fileVersion + 4));
     EXPECT_EQ(info.strings["ProductName"], "cubestrip");
     EXPECT_EQ(info.strings["OriginalFilename"], "cubestrip.exe");
-    EXPECT_NE(info.strings["FileDescription"].find("cube-map"), std::string::npos) << info.strings["FileDescription"];
+    EXPECT_NE(info.strings["FileDescription"].find("cube-map"), std::string::npos)
+        << info.strings["FileDescription"];
     EXPECT_EQ(info.strings["LegalCopyright"], "Copyright 2026 The cubestrip authors. MIT licence.");
 }
 
@@ -220,7 +223,8 @@ TEST_F(WindowsProgramFile, ManifestDeclaresWindows10And11AndLongPaths)
     const std::vector<uint8_t> resource = _pe->Resource(24, 1); // RT_MANIFEST, for the process
     ASSERT_FALSE(resource.empty()) << "no application manifest";
     const std::string manifest(resource.begin(), resource.end());
-    EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos)
+    EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
+              std::string::npos)
         << manifest;
     EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find("version=\"" + std::string(CS_VERSION) + ".0\""), std::string::npos) << manifest;
@@ -237,7 +241,7 @@ TEST_F(WindowsProgramFile, HasNoDebugSectionsAndNeedsOnlyWindowsOwnDlls)
     // The system's own libraries; the compiler's runtimes, zlib and libpng
     // are linked in.
     const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                             "shell32.dll", "ole32.dll", "ntdll.dll", "bcrypt.dll"};
+                                             "shell32.dll",  "ole32.dll",  "ntdll.dll",  "bcrypt.dll"};
     const std::vector<std::string> dlls = _pe->Imports();
     EXPECT_FALSE(dlls.empty());
     for (const std::string &dll : dlls)
@@ -276,7 +280,8 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
 
     // wine keeps its Windows in the build tree, quiet.
     ProgramRun underWine;
-    underWine.env = {std::string("WINEPREFIX=") + CS_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    underWine.env = {std::string("WINEPREFIX=") + CS_WINE_PREFIX, "WINEDEBUG=-all",
+                     "WINEDLLOVERRIDES=mscoree,mshtml="};
     for (const auto &input : inputs) {
         const std::string &name = input.first;
         const std::string strip = name.substr(0, name.find('.')) + "_strip.png";

@@ -74,8 +74,7 @@ TEST(ResizeTest, OddFactorPicksTheCentrePixels)
         for (int x = 0; x < 10; ++x)
             rgba.insert(rgba.end(), {uint8_t(20 * x + y), uint8_t(y), uint8_t(x), uint8_t(255 - x - y)});
     const PPixmap out = ResizePixmap(MakeRgba(10, 10, rgba), 2, 2);
-    EXPECT_EQ(PixelBytes(out),
-              (Bytes{42, 2, 2, 251, 142, 2, 7, 246, 47, 7, 2, 246, 147, 7, 7, 241}));
+    EXPECT_EQ(PixelBytes(out), (Bytes{42, 2, 2, 251, 142, 2, 7, 246, 47, 7, 2, 246, 147, 7, 7, 241}));
 }
 
 struct RedCase {
@@ -217,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeFactorTest, testing::ValuesIn(FACTORS), [](
 
 // Window of a 5 x 2 parent, so the source pitch (16) is wider than its rows (9).
 class FlipTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         parent = TPixmap::Create(5, 2, FMT_RGB888, 4);

@@ -45,16 +45,13 @@ TEST_P(CreateGeometryTest, PitchCapacityAndFreshZeroedAlignedBlock)
     EXPECT_TRUE(AllZero(p));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CreateGeometryTest,
-                         testing::Values(GeometryCase{5, 2, FMT_RGB888, 4, 16, 32},
-                                         GeometryCase{3, 1, FMT_I8, 4, 4, 4},
-                                         GeometryCase{7, 3, FMT_RGBA8888, 4, 28, 84},
-                                         GeometryCase{0, 10, FMT_RGBA8888, 4, 0, 0},
-                                         GeometryCase{10, 0, FMT_RGBA8888, 4, 40, 0},
-                                         GeometryCase{5, 1, FMT_RGB888, 1, 15, 15},
-                                         GeometryCase{5, 1, FMT_RGB888, 16, 16, 16},
-                                         GeometryCase{3, 2, FMT_RGB888, 5, 10, 20},
-                                         GeometryCase{4, 4, FMT_A8_GREY, 4, 4, 16}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateGeometryTest,
+    testing::Values(GeometryCase{5, 2, FMT_RGB888, 4, 16, 32}, GeometryCase{3, 1, FMT_I8, 4, 4, 4},
+                    GeometryCase{7, 3, FMT_RGBA8888, 4, 28, 84}, GeometryCase{0, 10, FMT_RGBA8888, 4, 0, 0},
+                    GeometryCase{10, 0, FMT_RGBA8888, 4, 40, 0}, GeometryCase{5, 1, FMT_RGB888, 1, 15, 15},
+                    GeometryCase{5, 1, FMT_RGB888, 16, 16, 16}, GeometryCase{3, 2, FMT_RGB888, 5, 10, 20},
+                    GeometryCase{4, 4, FMT_A8_GREY, 4, 4, 16}));
 
 struct RefusedCase {
     const char *name;
@@ -147,8 +144,9 @@ TEST(PixmapTest, MemoryThatCannotBeHadIsNamedWithItsSize)
         TPixmap::Create(1 << 30, 1 << 30, FMT_I8, 4);
         FAIL() << "Create handed out 2^60 bytes";
     } catch (const TRuntimeException &e) {
-        EXPECT_EQ(e.Message(),
-                  u"Out of memory: a pixmap of 1073741824 x 1073741824 pixels needs 1152921504606846976 bytes");
+        EXPECT_EQ(
+            e.Message(),
+            u"Out of memory: a pixmap of 1073741824 x 1073741824 pixels needs 1152921504606846976 bytes");
     }
 }
 
@@ -228,7 +226,7 @@ TEST(PixmapTest, PixelPtrUsesPitchAndBytesPerPixel)
 }
 
 class WindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         parent = TPixmap::Create(4, 4, FMT_RGBA8888, 4);
@@ -347,17 +345,15 @@ TEST_P(ReadPixelTest, BuildsTheArgbValue)
     EXPECT_EQ(p->ReadPixel(1, 1), int(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadPixelTest,
-                         testing::Values(ReadCase{FMT_I8, {128}, 0xFF808080},
-                                         ReadCase{FMT_A8, {128}, 0x80FFFFFF},
-                                         ReadCase{FMT_BGR888, {1, 2, 3}, 0xFF030201},
-                                         ReadCase{FMT_RGB888, {1, 2, 3}, 0xFF010203},
-                                         ReadCase{FMT_BGRA8888, {1, 2, 3, 4}, 0x04030201},
-                                         ReadCase{FMT_RGBA8888, {1, 2, 3, 4}, 0x04010203},
-                                         ReadCase{FMT_RGBA8888, {0xFE, 0xDC, 0xBA, 0x98}, 0x98FEDCBA},
-                                         ReadCase{FMT_R8, {99}, 0}, ReadCase{FMT_G8, {99}, 0},
-                                         ReadCase{FMT_B8, {99}, 0}, ReadCase{FMT_A8_BLACK, {99}, 0},
-                                         ReadCase{FMT_A8_GREY, {99}, 0}, ReadCase{FMT_L8, {99}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadPixelTest,
+    testing::Values(ReadCase{FMT_I8, {128}, 0xFF808080}, ReadCase{FMT_A8, {128}, 0x80FFFFFF},
+                    ReadCase{FMT_BGR888, {1, 2, 3}, 0xFF030201}, ReadCase{FMT_RGB888, {1, 2, 3}, 0xFF010203},
+                    ReadCase{FMT_BGRA8888, {1, 2, 3, 4}, 0x04030201},
+                    ReadCase{FMT_RGBA8888, {1, 2, 3, 4}, 0x04010203},
+                    ReadCase{FMT_RGBA8888, {0xFE, 0xDC, 0xBA, 0x98}, 0x98FEDCBA}, ReadCase{FMT_R8, {99}, 0},
+                    ReadCase{FMT_G8, {99}, 0}, ReadCase{FMT_B8, {99}, 0}, ReadCase{FMT_A8_BLACK, {99}, 0},
+                    ReadCase{FMT_A8_GREY, {99}, 0}, ReadCase{FMT_L8, {99}, 0}));
 
 struct WriteCase {
     int format;
@@ -384,10 +380,10 @@ TEST_P(WritePixelTest, StoresTheFormatsBytesOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WritePixelTest,
-    testing::Values(WriteCase{FMT_I8, 0xFF0000FF, {85}, 0xFF555555},      // opaque blue
-                    WriteCase{FMT_I8, 0x00FFFFFF, {255}, 0xFFFFFFFF},     // alpha plays no part
-                    WriteCase{FMT_I8, 0xFF010102, {1}, 0xFF010101},       // 4 / 3 truncates
-                    WriteCase{FMT_A8, 0x80123456, {0x80}, 0x80FFFFFF},    // colour comes back white
+    testing::Values(WriteCase{FMT_I8, 0xFF0000FF, {85}, 0xFF555555},   // opaque blue
+                    WriteCase{FMT_I8, 0x00FFFFFF, {255}, 0xFFFFFFFF},  // alpha plays no part
+                    WriteCase{FMT_I8, 0xFF010102, {1}, 0xFF010101},    // 4 / 3 truncates
+                    WriteCase{FMT_A8, 0x80123456, {0x80}, 0x80FFFFFF}, // colour comes back white
                     WriteCase{FMT_BGR888, 0x80123456, {0x56, 0x34, 0x12}, 0xFF123456},
                     WriteCase{FMT_RGB888, 0x80123456, {0x12, 0x34, 0x56}, 0xFF123456},
                     WriteCase{FMT_BGRA8888, 0x80123456, {0x56, 0x34, 0x12, 0x80}, 0x80123456},

@@ -213,8 +213,8 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
     return std::string();
 }
 
-TProgram StartProgram(const std::string &program, const std::vector<std::string> &args, const std::string &outFile,
-                      const std::string &errFile, const ProgramRun &how)
+TProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &outFile, const std::string &errFile, const ProgramRun &how)
 {
     TProgram started;
     TDescriptor out(how.failingStdout ? open("/dev/full", O_WRONLY | O_CLOEXEC) : OpenOutput(outFile));
@@ -238,7 +238,8 @@ bool CheckProgramEnd(TProgram &program, bool wait)
         return program.ended;
     int raw = 0;
     pid_t done;
-    while ((done = waitpid(static_cast<pid_t>(program.id), &raw, wait ? 0 : WNOHANG)) == -1 && errno == EINTR) {
+    while ((done = waitpid(static_cast<pid_t>(program.id), &raw, wait ? 0 : WNOHANG)) == -1 &&
+           errno == EINTR) {
     }
     if (done != static_cast<pid_t>(program.id))
         return false;
@@ -248,7 +249,8 @@ bool CheckProgramEnd(TProgram &program, bool wait)
     return true;
 }
 
-ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args, const ProgramRun &how)
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                         const ProgramRun &how)
 {
     TempDir scratch;
     const std::string outFile = scratch.File("stdout"), errFile = scratch.File("stderr");
@@ -276,7 +278,10 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     return result;
 }
 
-ProgramResult RunCommandLine(const std::string &commandLine) { return RunProgram("/bin/sh", {"-c", commandLine}); }
+ProgramResult RunCommandLine(const std::string &commandLine)
+{
+    return RunProgram("/bin/sh", {"-c", commandLine});
+}
 
 std::string ShellQuote(const std::string &text)
 {

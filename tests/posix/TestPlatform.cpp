@@ -107,7 +107,8 @@ bool FileIsOpen(const std::string &path)
     // Each open descriptor shows as a link to what it holds.
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         struct stat held {};
-        if (stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+        if (stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev &&
+            held.st_ino == file.st_ino)
             return true;
     }
     return false;

@@ -20,7 +20,7 @@ using ByteList = std::vector<uint8_t>;
 TString Name(const std::string &bytes) { return StringFromBytes(bytes); }
 
 class CStream : public testing::Test {
-protected:
+  protected:
     std::string Existing(const std::string &name, const ByteList &bytes)
     {
         std::string path = dir.File(name);
@@ -173,8 +173,9 @@ struct LargeFileCase {
 };
 
 const LargeFileCase kLargeFiles[] = {
-    {"Below2To31", (int64_t{1} << 31) - 1}, {"At2To31", int64_t{1} << 31},     {"Above2To31", (int64_t{1} << 31) + 1},
-    {"Below2To32", (int64_t{1} << 32) - 1}, {"At2To32", int64_t{1} << 32},     {"Above2To32", (int64_t{1} << 32) + 1},
+    {"Below2To31", (int64_t{1} << 31) - 1}, {"At2To31", int64_t{1} << 31},
+    {"Above2To31", (int64_t{1} << 31) + 1}, {"Below2To32", (int64_t{1} << 32) - 1},
+    {"At2To32", int64_t{1} << 32},          {"Above2To32", (int64_t{1} << 32) + 1},
 };
 
 class LargeFile : public testing::TestWithParam<LargeFileCase> {};

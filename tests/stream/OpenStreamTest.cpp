@@ -24,7 +24,7 @@ struct Request {
 // Writes down every request and serves none. Registered last, so it sits at
 // the head of the chain and sees every request that reaches the factories.
 class TRecordingFactory : public TStreamFactory {
-public:
+  public:
     PStream CreateStream(const TSource &source, const TString &protocol, const TString &path, int readable,
                          int writeable) override
     {
@@ -36,7 +36,7 @@ public:
 
 // Serves "mem": a memory stream holding the path's bytes, tagged with its name.
 class TMemFactory : public TStreamFactory {
-public:
+  public:
     explicit TMemFactory(std::string tag) : _tag(std::move(tag)) {}
     PStream CreateStream(const TSource &, const TString &protocol, const TString &path, int, int) override
     {
@@ -46,13 +46,13 @@ public:
         return TMemoryStream::Create(text.data(), text.size());
     }
 
-private:
+  private:
     std::string _tag;
 };
 
 // Serves "wrap" by opening the path again, as protocol factories stack.
 class TWrapFactory : public TStreamFactory {
-public:
+  public:
     PStream CreateStream(const TSource &, const TString &protocol, const TString &path, int readable,
                          int writeable) override
     {
@@ -62,7 +62,7 @@ public:
 
 // Serves "boom" by raising.
 class TBoomFactory : public TStreamFactory {
-public:
+  public:
     PStream CreateStream(const TSource &, const TString &protocol, const TString &, int, int) override
     {
         if (protocol == u"boom")
@@ -93,7 +93,7 @@ Chain &TheChain()
 }
 
 class OpenStreamTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { TheChain().recorder->requests.clear(); }
     const std::vector<Request> &Requests() { return TheChain().recorder->requests; }
 
@@ -278,7 +278,7 @@ TEST_F(OpenStreamTest, WriteStreamInAMissingFolderGivesNull)
 
 // Claims more data than it has: the read-all and copy loops must still end.
 class TStallingStream : public TMemoryStream {
-public:
+  public:
     int64_t Size() override { return TMemoryStream::Size() + 10; }
 };
 

@@ -41,10 +41,10 @@ Bytes PatternBytes(size_t size)
 Bytes NewBytes() { return PatternBytes(100000); }
 
 enum class Act {
-    Commit,     // write everything, then Commit()
-    Drop,       // write everything, then let the stream go
-    OpenOnly,   // open, then let the stream go without a byte written
-    FailWrite,  // write with a file-size limit far below the bytes, then Commit()
+    Commit,    // write everything, then Commit()
+    Drop,      // write everything, then let the stream go
+    OpenOnly,  // open, then let the stream go without a byte written
+    FailWrite, // write with a file-size limit far below the bytes, then Commit()
 };
 
 enum class Runner {
@@ -81,7 +81,7 @@ struct TargetCase {
     std::string target; // the name opened, inside the case's folder
     Act act;
     Runner runner;
-    int result; // 1 saved, 0 refused or failed (always with a reason)
+    int result;               // 1 saved, 0 refused or failed (always with a reason)
     std::vector<Entry> after; // everything in the folder afterwards
     int umask = 022;
     int folderMode = -1; // the case's folder gets this mode before the save
@@ -98,11 +98,7 @@ std::string Write(const std::string &path, const Bytes &bytes, int mode)
 
 std::string NoFile(const Setup &) { return ""; }
 
-template <int Mode>
-std::string OldFile(const Setup &s)
-{
-    return Write(s.dir + "/out.png", kOld, Mode);
-}
+template <int Mode> std::string OldFile(const Setup &s) { return Write(s.dir + "/out.png", kOld, Mode); }
 
 std::string OtherOwnersFile(const Setup &s)
 {
@@ -136,7 +132,10 @@ std::string LinkToDevice(const Setup &s)
 
 std::string Fifo(const Setup &s) { return MakeFifo(s.dir + "/out.png") ? "" : "no FIFOs here"; }
 
-std::string Socket(const Setup &s) { return MakeSocketFile(s.dir + "/out.png") ? "" : "no socket files here"; }
+std::string Socket(const Setup &s)
+{
+    return MakeSocketFile(s.dir + "/out.png") ? "" : "no socket files here";
+}
 
 std::string Folder(const Setup &s)
 {
@@ -145,49 +144,130 @@ std::string Folder(const Setup &s)
 }
 
 // Files of the saver's own, for the cases run without privileges.
-template <int Mode>
-std::string SaversFile(const Setup &s)
+template <int Mode> std::string SaversFile(const Setup &s)
 {
     Write(s.dir + "/out.png", kOld, Mode);
     return IsSuperUser() && !SetOwner(s.dir + "/out.png", s.saver) ? "cannot change the owner" : "";
 }
 
 const TargetCase kCases[] = {
-    {"Absent", NoFile, "out.png", Act::Commit, Runner::Self, 1,
+    {"Absent",
+     NoFile,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
-    {"AbsentUnderAStrictMask", NoFile, "out.png", Act::Commit, Runner::Self, 1,
-     {{"out.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}, 077},
-    {"Mode0600", OldFile<0600>, "out.png", Act::Commit, Runner::Self, 1,
+    {"AbsentUnderAStrictMask",
+     NoFile,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
+     {{"out.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}},
+     077},
+    {"Mode0600",
+     OldFile<0600>,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}},
-    {"Mode0644", OldFile<0644>, "out.png", Act::Commit, Runner::Self, 1,
+    {"Mode0644",
+     OldFile<0644>,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
-    {"Mode0664", OldFile<0664>, "out.png", Act::Commit, Runner::Self, 1,
+    {"Mode0664",
+     OldFile<0664>,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::regular, Content::New, 0664, Owner::Saver}}},
-    {"OtherOwner", OtherOwnersFile, "out.png", Act::Commit, Runner::Self, 1,
+    {"OtherOwner",
+     OtherOwnersFile,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::regular, Content::New, 0640, Owner::Nobody}}},
-    {"LinkToFile", LinkToFile, "out.png", Act::Commit, Runner::Self, 1,
+    {"LinkToFile",
+     LinkToFile,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::symlink},
       {"real.png", fs::file_type::regular, Content::New, 0600, Owner::Saver}}},
-    {"DanglingLink", DanglingLink, "out.png", Act::Commit, Runner::Self, 1,
+    {"DanglingLink",
+     DanglingLink,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"out.png", fs::file_type::symlink},
       {"made.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}},
-    {"LinkToDevice", LinkToDevice, "out.png", Act::Commit, Runner::Self, 1,
+    {"LinkToDevice",
+     LinkToDevice,
+     "out.png",
+     Act::Commit,
+     Runner::Self,
+     1,
      {{"null", fs::file_type::character, Content::None, 0666}, {"out.png", fs::file_type::symlink}}},
     {"FifoWithReader", Fifo, "out.png", Act::Commit, Runner::Self, 1, {{"out.png", fs::file_type::fifo}}},
     {"Socket", Socket, "out.png", Act::Commit, Runner::Self, 0, {{"out.png", fs::file_type::socket}}},
     {"Directory", Folder, "out.png", Act::Commit, Runner::Self, 0, {{"out.png", fs::file_type::directory}}},
-    {"ReadOnlyFile", SaversFile<0444>, "out.png", Act::Commit, Runner::Unprivileged, 0,
+    {"ReadOnlyFile",
+     SaversFile<0444>,
+     "out.png",
+     Act::Commit,
+     Runner::Unprivileged,
+     0,
      {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}},
-    {"ReadOnlyFolderWritableFile", SaversFile<0644>, "out.png", Act::Commit, Runner::Unprivileged, 1,
-     {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}}, 022, 0555},
-    {"ReadOnlyFolderWritableFileNothingWritten", SaversFile<0644>, "out.png", Act::OpenOnly, Runner::Unprivileged, 0,
-     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}, 022, 0555},
-    {"ReadOnlyFolderReadOnlyFile", SaversFile<0444>, "out.png", Act::Commit, Runner::Unprivileged, 0,
-     {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}}, 022, 0555},
+    {"ReadOnlyFolderWritableFile",
+     SaversFile<0644>,
+     "out.png",
+     Act::Commit,
+     Runner::Unprivileged,
+     1,
+     {{"out.png", fs::file_type::regular, Content::New, 0644, Owner::Saver}},
+     022,
+     0555},
+    {"ReadOnlyFolderWritableFileNothingWritten",
+     SaversFile<0644>,
+     "out.png",
+     Act::OpenOnly,
+     Runner::Unprivileged,
+     0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}},
+     022,
+     0555},
+    {"ReadOnlyFolderReadOnlyFile",
+     SaversFile<0444>,
+     "out.png",
+     Act::Commit,
+     Runner::Unprivileged,
+     0,
+     {{"out.png", fs::file_type::regular, Content::Old, 0444, Owner::Saver}},
+     022,
+     0555},
     {"ReadOnlyFolderNoFile", NoFile, "out.png", Act::Commit, Runner::Unprivileged, 0, {}, 022, 0555},
-    {"FailingWriteOverAFile", OldFile<0644>, "out.png", Act::FailWrite, Runner::Self, 0,
+    {"FailingWriteOverAFile",
+     OldFile<0644>,
+     "out.png",
+     Act::FailWrite,
+     Runner::Self,
+     0,
      {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}},
-    {"DroppedWithoutCommit", OldFile<0644>, "out.png", Act::Drop, Runner::Self, 0,
+    {"DroppedWithoutCommit",
+     OldFile<0644>,
+     "out.png",
+     Act::Drop,
+     Runner::Self,
+     0,
      {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}},
     {"NameHoldingAZero", NoFile, std::string("out.png\0x", 9), Act::Commit, Runner::Self, 0, {}},
     {"MissingFolder", NoFile, "missing/out.png", Act::Commit, Runner::Self, 0, {}},
@@ -221,7 +301,7 @@ int Save(const std::string &target, Act act)
 }
 
 class TargetKinds : public testing::TestWithParam<TargetCase> {
-protected:
+  protected:
     void TearDown() override
     {
         // The folder must be writable again to be removed.
@@ -376,7 +456,8 @@ TEST(ReplacementStream, BackslashesSeparateFolders)
 {
     TempDir dir;
     fs::create_directory(dir.Path() / "sub");
-    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(dir.Path().string() + "\\sub\\out.png"));
+    PReplacementStream stream =
+        TReplacementStream::Open(StringFromBytes(dir.Path().string() + "\\sub\\out.png"));
     ASSERT_TRUE(stream);
     stream->WriteBytes("png", 3);
     EXPECT_EQ(stream->Commit(), 1);

@@ -16,7 +16,7 @@ using ByteList = std::vector<uint8_t>;
 // A memory stream that moves at most one byte per Read and Write, so every
 // exact transfer has to be put together from pieces. Counts its calls.
 class TDripStream : public TMemoryStream {
-public:
+  public:
     static std::shared_ptr<TDripStream> Create(const ByteList &bytes)
     {
         auto stream = std::make_shared<TDripStream>();
@@ -39,7 +39,7 @@ public:
 
 // A memory stream that takes no more than `room` bytes in all.
 class TFullStream : public TMemoryStream {
-public:
+  public:
     explicit TFullStream(int room) : _room(room) {}
     int Write(const void *buf, int count) override
     {
@@ -48,7 +48,7 @@ public:
         return n;
     }
 
-private:
+  private:
     int _room;
 };
 
@@ -57,7 +57,7 @@ class TBareStream : public TStream {};
 
 // Counts Close calls, to tell closing apart from letting go.
 class TCloseCounter : public TMemoryStream {
-public:
+  public:
     int Close() override
     {
         ++closes;
@@ -72,12 +72,9 @@ enum class Kind { Memory, Drip, Wrapped };
 PStream MakeStream(Kind kind, const ByteList &bytes)
 {
     switch (kind) {
-    case Kind::Memory:
-        return TMemoryStream::Create(bytes);
-    case Kind::Drip:
-        return TDripStream::Create(bytes);
-    case Kind::Wrapped:
-        return TStreamStream::Create(TDripStream::Create(bytes));
+    case Kind::Memory: return TMemoryStream::Create(bytes);
+    case Kind::Drip: return TDripStream::Create(bytes);
+    case Kind::Wrapped: return TStreamStream::Create(TDripStream::Create(bytes));
     }
     return nullptr;
 }
@@ -93,12 +90,9 @@ ByteList ContentOf(Kind kind, const PStream &stream)
 std::string KindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Memory:
-        return "Memory";
-    case Kind::Drip:
-        return "OneBytePerRead";
-    case Kind::Wrapped:
-        return "Wrapped";
+    case Kind::Memory: return "Memory";
+    case Kind::Drip: return "OneBytePerRead";
+    case Kind::Wrapped: return "Wrapped";
     }
     return "";
 }

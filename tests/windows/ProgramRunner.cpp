@@ -34,7 +34,7 @@ std::wstring Quote(const std::wstring &arg)
 }
 
 class THandle {
-public:
+  public:
     explicit THandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle(handle) {}
     ~THandle() { Close(); }
     void Close()
@@ -109,8 +109,8 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
     return std::string();
 }
 
-TProgram StartProgram(const std::string &program, const std::vector<std::string> &args, const std::string &outFile,
-                      const std::string &errFile, const ProgramRun &how)
+TProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &outFile, const std::string &errFile, const ProgramRun &how)
 {
     TProgram started;
     if (!ProgramRunUnsupported(how).empty())
@@ -118,7 +118,8 @@ TProgram StartProgram(const std::string &program, const std::vector<std::string>
     THandle in(InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING));
     THandle out(OutputFor(outFile, how.failingStdout));
     THandle err(InheritableFile(Wide(errFile), GENERIC_WRITE, CREATE_ALWAYS));
-    if (in.handle == INVALID_HANDLE_VALUE || out.handle == INVALID_HANDLE_VALUE || err.handle == INVALID_HANDLE_VALUE)
+    if (in.handle == INVALID_HANDLE_VALUE || out.handle == INVALID_HANDLE_VALUE ||
+        err.handle == INVALID_HANDLE_VALUE)
         return started;
 
     const std::wstring application = Wide(program);
@@ -135,8 +136,9 @@ TProgram StartProgram(const std::string &program, const std::vector<std::string>
     startup.hStdOutput = out.handle;
     startup.hStdError = err.handle;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
+    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                       workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         started.id = static_cast<int64_t>(reinterpret_cast<intptr_t>(process.hProcess));
     }
@@ -160,7 +162,8 @@ bool CheckProgramEnd(TProgram &program, bool wait)
     return true;
 }
 
-ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args, const ProgramRun &how)
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                         const ProgramRun &how)
 {
     TempDir scratch;
     const std::string outFile = scratch.File("stdout"), errFile = scratch.File("stderr");
