@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 """Times cubestrip against the yardstick `bound` on generated crosses.
 
     compare.py --cubestrip BIN --bound BIN --crosses DIR [--edges 512 1024 2048]

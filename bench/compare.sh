@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Builds cubestrip (release) with the benchmark option, which also builds the
 # yardstick `bound` (bench/bound.c) and the cross generator `make_cross`
 # (bench/MakeCross.cpp), generates crosses and prints the time and memory

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (posix threads) and
 # runs what the build runs (test discovery, ctest) under wine.
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #include "codecs/ReaderRows.h"
 
 bool HasAlpha(const uint8_t *bgra, int width)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #include "converter/FailureReasons.h"
 
 #include "codecs/PixmapLoader.h"

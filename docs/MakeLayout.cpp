@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Draws the picture of the cross layout that the README and the man page
 // explain: a 3 x 4 cross whose six face cells each carry their own colour,
 // their face index and an arrow pointing up, and whose unused corner cells are

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Rebuilds make_layout and cubestrip, redraws docs/layout-cross.png and runs
 # cubestrip on it to make docs/layout-strip.png. The drawing is integer-only,
 # so the same sources give the same bytes.

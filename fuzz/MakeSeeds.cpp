@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Writes small, valid images of every kind the readers take into FOLDER/bmp,
 // FOLDER/tga and FOLDER/png, as starting points for the fuzz targets. Most are
 // 3:4 crosses, so that the chain target goes on to the strip and the writer;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // libFuzzer builds only: mutations break the CRC of whatever chunk they touch,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Runs a fuzz target over files without libFuzzer, so that the tests can
 // replay the inputs that once made a target fail. Arguments are files or
 // folders (read recursively, in name order).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Any bytes through the whole conversion: the header probe, the reader
 // chain, the strip of a 3:4 image, and the PNG writer. The last input byte
 // picks the shrink factor in its low seven bits and, in its top bit, whether

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
 # for SECONDS seconds, seeded from the image corpus and from small images the
 # build makes (the corpus is the folder CUBESTRIP_CORPUS_DIR names, when it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Any bytes through the TGA reader, over a memory stream.
 #include "codecs/TgaReader.h"
 #include "fuzz/FuzzSupport.h"

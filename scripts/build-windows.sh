@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Cross-builds cubestrip for 64-bit Windows into build-windows/: one
 # statically linked cubestrip.exe that needs only the DLLs every Windows has.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # ensure_packages PKG...: installs the Debian packages that are missing (as
 # root; otherwise names them and stops). Sourced by the other scripts.
 

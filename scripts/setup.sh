@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Installs what a fresh Debian machine lacks (when run as root) and builds
 # cubestrip in release mode into build/. Sourced by run.sh and test.sh.
 # Extra Debian packages may be named in CUBESTRIP_EXTRA_PACKAGES.

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Sets everything up, builds, and runs every test; then runs them again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and
 # gives each fuzz target 30 seconds (build-fuzz/, with clang). First of all
 # it cross-builds the Windows program and runs its tests under wine
-# (build-windows/), so the Linux suite can compare the two programs. The tests
+# (build-windows/), so the Linux suite can compare the two programs. Before
+# all that it checks the formatting of every C++ file and the licence lines. The tests
 # labelled "large" (edge-8192 skies: about 4.5 GB of memory and minutes) are
 # left out; run them with `ctest --test-dir build -L large`. The image corpus
 # tests and replays run when CUBESTRIP_CORPUS_DIR names the corpus (the
 # folder of manifest.tsv), and skip otherwise.
 set -euo pipefail
+
+# First the quick checks of the tree itself: every C++ file as .clang-format
+# says (clang-format 14), and every file's licence readable by reuse.
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
+ensure_packages git clang-format-14 reuse
+(
+    cd "$(dirname "${BASH_SOURCE[0]}")/.."
+    git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-14 --style=file --dry-run -Werror
+    reuse lint >/dev/null || reuse lint
+)
 
 "$(dirname "${BASH_SOURCE[0]}")/build-windows.sh" --test
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The cubestrip authors
+# SPDX-License-Identifier: MIT
 # Runs a Windows test program under wine: the emulator the Windows build
 # gives CMake and ctest. Under load wine now and then fails to start a
 # program at all: it ends with an error status having printed nothing, not

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #include "stream/Stream.h"
 
 // Without an inner stream (after a TStreamStream's Close) the wrapper acts as

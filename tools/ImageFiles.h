@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // BMP, TGA and PNG files written from named fields, valid or broken on

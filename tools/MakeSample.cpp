@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Writes the bundled sample: a smooth procedural sky as a 24-bit BMP cube
 // cross (3 x 4 cells of EDGE x EDGE pixels), so the program has something to
 // convert out of the box. Usage: make_sample OUT.bmp [EDGE]

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the PNG tests read back: chunk framing and pixels. The files

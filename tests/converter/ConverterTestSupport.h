@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Fixtures and an independent PNG decoder shared by the converter's tests.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Runs the real program, copied into a temporary folder and started from
 // another working directory, as a user or a build script would.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Installs this build tree into a fresh prefix, as a packager would, and checks
 // what lands there: a program that converts a cross given by absolute path
 // when started from elsewhere, and a manual page that man renders cleanly.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Runs the real program on skies whose files and pixel blocks pass 2 GiB and
 // 4 GiB. The crosses are mostly empty: only the few pixels each sampled strip
 // pixel is made of carry colour (a colour of their own for every sample), the

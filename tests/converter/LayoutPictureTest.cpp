@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // The layout pictures kept in docs/ are what users read the face layout from:
 // they must show what make_layout and cubestrip make today, and the face
 // labels of the cross must agree with where cubestrip puts each face.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Builds the Debian package of this build tree with cpack, as a packager
 // would, then looks inside it, runs the program it holds and lets lintian and
 // hardening-check judge it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // The real program saving where things can go wrong: interrupted in the
 // middle of the encode, and asked to write its strip over its own input.
 #include <gtest/gtest.h>

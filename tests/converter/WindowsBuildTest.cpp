@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // The Windows program, cross-built into build-windows/ and run under wine,
 // must write the same bytes as this build: same decoders, same resampling,
 // same libpng and zlib releases. And the file itself, read as Windows reads

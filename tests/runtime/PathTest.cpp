@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // The name rules of both styles, on every platform: the Windows rules run in
 // the Linux suite too.
 #include <gtest/gtest.h>

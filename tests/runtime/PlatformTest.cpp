@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // The platform layer on the platform the tests run on; what one platform
 // cannot do is skipped there.
 #include <gtest/gtest.h>

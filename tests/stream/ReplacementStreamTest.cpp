@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // What a save does to every kind of thing that can stand at the target.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
 // Every other test trusts these files, so they are checked here against bytes
 // written out by hand from the published layouts, and against libpng.
 #include <gtest/gtest.h>
