@@ -132,8 +132,9 @@ TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
     ProgramResult version = RunProgram(program, {"--version"}, ProgramRun());
     EXPECT_EQ(version.out.rfind(std::string("cubestrip ") + CS_VERSION + " (", 0), 0u) << version.out;
 
-    ProgramResult manual = RunCommandLine(
-        "gzip -dc " + ShellQuote(root.File("usr/share/man/man1/cubestrip.1.gz")) + " | head -n 1");
+    ProgramResult manual =
+        RunCommandLine("gzip -dc " + ShellQuote(root.File("usr/share/man/man1/cubestrip.1.gz")) +
+                       " | grep -m 1 -v '^\\.\\\\\"'");
     EXPECT_EQ(manual.out.rfind(".TH CUBESTRIP 1", 0), 0u) << manual.out;
 }
 
