@@ -153,6 +153,8 @@ TEST_F(Package, LintianFindsNoError)
 // about hardening, sections a program does not need, and the copyright file.
 TEST_F(Package, LintianFindsNoHardeningSectionOrCopyrightTag)
 {
+    if (CS_SANITIZED)
+        GTEST_SKIP() << "a sanitizer build is not hardened the way a release is";
     if (!HaveCommand("lintian"))
         GTEST_SKIP() << "lintian is not installed";
     ProgramResult verdict = RunCommandLine("lintian -I --tag-display-limit 0 " + ShellQuote(_deb));
@@ -170,6 +172,8 @@ TEST_F(Package, LintianFindsNoHardeningSectionOrCopyrightTag)
 
 TEST_F(Package, HardeningCheckFindsEveryProtection)
 {
+    if (CS_SANITIZED)
+        GTEST_SKIP() << "a sanitizer build is not hardened the way a release is";
     if (!HaveCommand("hardening-check"))
         GTEST_SKIP() << "hardening-check is not installed (Debian's devscripts)";
     TempDir root;
