@@ -6,11 +6,11 @@
 # gives each fuzz target 30 seconds (build-fuzz/, with clang). First of all
 # it cross-builds the Windows program and runs its tests under wine
 # (build-windows/), so the Linux suite can compare the two programs. Before
-# all that it checks the formatting of every C++ file and the licence lines. The tests
-# labelled "large" (edge-8192 skies: about 4.5 GB of memory and minutes) are
-# left out; run them with `ctest --test-dir build -L large`. The image corpus
-# tests and replays run when CUBESTRIP_CORPUS_DIR names the corpus (the
-# folder of manifest.tsv), and skip otherwise.
+# all that it checks the formatting of every C++ file and the licence lines.
+# The tests labelled "large" (edge-8192 skies: about 4.5 GB of memory and
+# minutes) are left out; run them with `ctest --test-dir build -L large`. The
+# image corpus tests and replays run when CUBESTRIP_CORPUS_DIR names the
+# corpus (the folder of manifest.tsv), and skip otherwise.
 set -euo pipefail
 
 # First the quick checks of the tree itself: every C++ file as .clang-format
