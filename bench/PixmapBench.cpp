@@ -8,6 +8,8 @@
 
 #include "pixmap/PixmapOps.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // A cube face as the converter holds it: RGBA, filled with varied bytes.

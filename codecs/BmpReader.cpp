@@ -13,6 +13,8 @@
 #include "codecs/ReaderLimits.h"
 #include "codecs/ReaderRows.h"
 
+namespace cubestrip {
+
 namespace {
 
 constexpr int FILE_HEADER_BYTES = 14;
@@ -307,3 +309,5 @@ class TBmpReader : public TImageReader {
 std::unique_ptr<TImageReader> TPixmapLoaderBMP::NewReader() const { return std::make_unique<TBmpReader>(); }
 
 void InitBMPCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderBMP>(); }
+
+} // namespace cubestrip

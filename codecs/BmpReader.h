@@ -5,6 +5,8 @@
 
 #include "codecs/ImageReader.h"
 
+namespace cubestrip {
+
 class TPixmapLoaderBMP : public TImageLoader {
   protected:
     std::unique_ptr<TImageReader> NewReader() const override;
@@ -12,3 +14,5 @@ class TPixmapLoaderBMP : public TImageLoader {
 
 // Registers the one BMP loader; later calls do nothing.
 void InitBMPCodec();
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 #include "codecs/ReaderLimits.h"
 #include "stream/StreamExceptions.h"
 
+namespace cubestrip {
+
 TResult<TImageSize> TImageReader::ProbeHeader(const PStream &stream)
 {
     const TResult<TPixmapShape> shape = ReadHeader(stream);
@@ -82,3 +84,5 @@ int TImageLoader::ProbeSize(const PStream &stream, int *width, int *height)
     *height = size->height;
     return 1;
 }
+
+} // namespace cubestrip

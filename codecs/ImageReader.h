@@ -11,6 +11,8 @@
 #include "codecs/PixmapLoader.h"
 #include "runtime/Result.h"
 
+namespace cubestrip {
+
 // What one reader made of the data at the stream's position: not its format
 // (the next reader may try), its format but refused for a reason, or the
 // value. A refusal because the data ran out keeps the stream's exception,
@@ -103,3 +105,5 @@ class TImageLoader : public TPixmapLoader {
   protected:
     virtual std::unique_ptr<TImageReader> NewReader() const = 0;
 };
+
+} // namespace cubestrip

@@ -3,6 +3,8 @@
 
 #include "codecs/PixmapLoader.h"
 
+namespace cubestrip {
+
 namespace {
 PPixmapLoader loaderChainHead;
 TString lastRefusal;
@@ -96,3 +98,5 @@ int ProbePixmapSize(const TSource &source, int *width, int *height)
                ? 1
                : 0;
 }
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 #include "pixmap/Pixmap.h"
 #include "stream/OpenStream.h"
 
+namespace cubestrip {
+
 // Base of the image readers. A reader reads one image from the stream's
 // current position and returns it, or null when the data is not its format.
 // It may let TStreamReadException escape; it never closes or seeks back.
@@ -64,3 +66,5 @@ void ClearLoadRefusal();
 // TImageLoader records for the readers built on it.
 void RecordLoadRefusal(const TString &reason);
 void RecordLoadRefusal(std::string_view reason);
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace cubestrip {
+
 PStream currentPNGStream;
 
 namespace {
@@ -159,3 +161,5 @@ void TPNGStreamSlot::Close()
     if (_stream)
         _stream->Close();
 }
+
+} // namespace cubestrip

@@ -10,6 +10,8 @@
 
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // The stream of the PNG operation in progress; the reader and the writer
 // share it, so one PNG operation runs at a time.
 extern PStream currentPNGStream;
@@ -97,3 +99,5 @@ class TPNGStreamSlot {
     PStream _stream;
     bool _closed = false;
 };
+
+} // namespace cubestrip

@@ -17,6 +17,8 @@
 #include "codecs/PngGlue.h"
 #include "codecs/ReaderLimits.h"
 
+namespace cubestrip {
+
 namespace {
 
 // The side limit in libpng's own type.
@@ -353,3 +355,5 @@ PPixmap LoadPixmapPNG(const TSource &source)
 }
 
 void InitPNGCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderPNG>(); }
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include "codecs/ImageReader.h"
 
+namespace cubestrip {
+
 // Decodes one PNG from a path or an open stream; null when the source cannot
 // be opened, is not a PNG, or libpng refuses it. A stream exception raised
 // while reading leaves unchanged. Only IHDR, PLTE, tRNS, IDAT and IEND are
@@ -18,3 +20,5 @@ class TPixmapLoaderPNG : public TImageLoader {
 
 // Registers the one PNG loader; later calls do nothing.
 void InitPNGCodec();
+
+} // namespace cubestrip

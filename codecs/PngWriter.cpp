@@ -12,6 +12,8 @@
 #include "runtime/Progress.h"
 #include "stream/ReplacementStream.h"
 
+namespace cubestrip {
+
 namespace {
 
 TString lastSaveFailure;
@@ -179,3 +181,5 @@ int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
     }
     return SaveToStream(pixmap, stream, level);
 }
+
+} // namespace cubestrip

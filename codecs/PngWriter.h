@@ -6,6 +6,8 @@
 #include "pixmap/Pixmap.h"
 #include "stream/OpenStream.h"
 
+namespace cubestrip {
+
 // Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
 // whole file was written, 0 on a failure it handled (the target cannot be
 // opened, libpng fails). Other exceptions, stream exceptions included, pass
@@ -20,3 +22,5 @@ TString LastSaveFailure();
 // For the program: records why it refused to save before calling
 // SavePixmapPNG (for instance when the output is the input file).
 void RecordSaveFailure(const TString &reason);
+
+} // namespace cubestrip

@@ -10,6 +10,8 @@
 
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // Size arithmetic for the image readers. Every byte count derived from a file
 // goes through these helpers in 64 bits; a count that is negative or beyond
 // its limit comes out as -1, and -1 going in stays -1 coming out, so a chain
@@ -123,3 +125,5 @@ inline std::string ShortfallText(const char *format, const char *what, int64_t n
     return std::string(format) + " needs " + (atLeast ? "at least " : "") + need + " of " + what +
            " but the file holds " + have;
 }
+
+} // namespace cubestrip

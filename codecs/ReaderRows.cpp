@@ -3,6 +3,8 @@
 
 #include "codecs/ReaderRows.h"
 
+namespace cubestrip {
+
 bool HasAlpha(const uint8_t *bgra, int width)
 {
     for (int x = 0; x < width; ++x)
@@ -19,3 +21,5 @@ void MakeOpaque(TPixmap &pixmap)
             p[x * 4 + 3] = 255;
     }
 }
+
+} // namespace cubestrip

@@ -13,6 +13,8 @@
 #include "codecs/ReaderLimits.h"
 #include "codecs/ReaderRows.h"
 
+namespace cubestrip {
+
 namespace {
 
 constexpr int TYPE_TRUE_COLOUR = 2;
@@ -265,3 +267,5 @@ class TTgaReader : public TImageReader {
 std::unique_ptr<TImageReader> TPixmapLoaderTGA::NewReader() const { return std::make_unique<TTgaReader>(); }
 
 void InitTGACodec() { RegisterPixmapLoaderOnce<TPixmapLoaderTGA>(); }
+
+} // namespace cubestrip

@@ -7,6 +7,8 @@
 
 #include "codecs/ImageReader.h"
 
+namespace cubestrip {
+
 // The 18-byte TGA file header.
 struct tgahdr {
     uint8_t idlen;
@@ -32,3 +34,5 @@ class TPixmapLoaderTGA : public TImageLoader {
 
 // Registers the one TGA loader; later calls do nothing.
 void InitTGACodec();
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace cubestrip {
+
 namespace {
 
 bool IsFactorSpace(char16_t c) { return c == 32 || (c >= 9 && c <= 13); }
@@ -76,3 +78,5 @@ TCommandLine ParseCommandLine(const std::vector<TString> &args)
     }
     return line;
 }
+
+} // namespace cubestrip

@@ -7,6 +7,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // What the program's arguments ask for: args[0] is the program, args[1] the
 // input path, args[2] the shrink factor.
 struct TCommandLine {
@@ -32,3 +34,5 @@ bool IsAcceptedFactor(int factor);
 // one optional sign, "$" for hexadecimal or "%" for binary, digits up to the
 // first non-digit; 32-bit wrap-around, no errors.
 int ReadFactor(const TString &text);
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include "stream/StreamExceptions.h"
 
+namespace cubestrip {
+
 void TConsoleWriter::WriteLine(const TString &text) { WriteText(text + u"\r\n"); }
 
 void TConsoleWriter::WriteText(const TString &text)
@@ -16,3 +18,5 @@ void TConsoleWriter::WriteText(const TString &text)
     if (!written && _failure == RAISE_ON_FAILURE)
         throw TStreamWriteException();
 }
+
+} // namespace cubestrip

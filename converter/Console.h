@@ -7,6 +7,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // The console writer: UTF-8 lines ending in CR LF on a buffered C stream,
 // flushed after every line. A failed write raises TStreamWriteException,
 // unless the writer was made best-effort: messages for people on standard
@@ -27,3 +29,5 @@ class TConsoleWriter {
     FILE *_out;
     TFailure _failure;
 };
+
+} // namespace cubestrip

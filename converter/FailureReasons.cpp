@@ -7,6 +7,8 @@
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 
+namespace cubestrip {
+
 namespace {
 
 TString MissingReason(const TString &input, const TString &startFolder)
@@ -44,3 +46,5 @@ TString LoadFailureReason(const TString &input, const TString &startFolder)
     default: return u"is not recognised as a BMP, TGA or PNG image";
     }
 }
+
+} // namespace cubestrip

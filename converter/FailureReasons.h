@@ -5,6 +5,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Why the input could not be loaded, in words for the person at the console:
 // the reader's own reason when one recognised the data and refused it,
 // otherwise what the file system says about the name. startFolder is the
@@ -12,3 +14,5 @@
 // missing from the program's folder but present there gets a hint with its
 // full path.
 TString LoadFailureReason(const TString &input, const TString &startFolder);
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 
 #include "runtime/Progress.h"
 
+namespace cubestrip {
+
 namespace {
 
 const char16_t *PhaseName(int phase)
@@ -78,3 +80,5 @@ void TProgressLine::Clear()
     _phase = 0;
     _percent = -1;
 }
+
+} // namespace cubestrip

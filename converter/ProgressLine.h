@@ -8,6 +8,8 @@
 
 #include "converter/Console.h"
 
+namespace cubestrip {
+
 // One line on a terminal that tells the phase of a long run and how far it
 // is ("cubestrip: writing 42%"), rewritten in place and erased at the end.
 // It shows nothing until started: the run starts it only on a terminal and
@@ -43,3 +45,5 @@ class TProgressLine {
     int64_t _shownAt = 0;
     size_t _width = 0; // characters of the line showing; 0 when none
 };
+
+} // namespace cubestrip

@@ -21,6 +21,8 @@
 #include "runtime/Result.h"
 #include "stream/OpenStream.h"
 
+namespace cubestrip {
+
 namespace {
 
 // What the run writes. The lines on the console are read by scripts and must
@@ -208,3 +210,5 @@ int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleW
         errors.WriteLine(ReasonLine(failure->name, failure->reason));
     return EXIT_FAILED;
 }
+
+} // namespace cubestrip

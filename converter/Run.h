@@ -7,6 +7,8 @@
 #include "converter/Console.h"
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Exit statuses of a run that ends by the program's own decision.
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
 
@@ -17,3 +19,5 @@ enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };
 // a load or a save failed, the progress line) and must be best-effort.
 int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleWriter &console,
                  TConsoleWriter &errors);
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 
+namespace cubestrip {
+
 TString EnterProgramFolder()
 {
     const TString startFolder = WorkingDirectory();
@@ -33,3 +35,5 @@ void StartConverterUnits()
     InitTGACodec();
     InitPNGCodec();
 }
+
+} // namespace cubestrip

@@ -10,6 +10,8 @@
 #include "pixmap/PixmapOps.h"
 #include "runtime/Progress.h"
 
+namespace cubestrip {
+
 namespace {
 
 struct FaceCell {
@@ -183,3 +185,5 @@ PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
     }
     return strip;
 }
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include "pixmap/Pixmap.h"
 
+namespace cubestrip {
+
 // Cuts the six faces out of a 3 x 4 cross of edge x edge cells, turns faces
 // 0, 1 and 5, shrinks each by factor and lays them left to right in one
 // FMT_RGBA8888 strip of (edge * 6) / factor x edge / factor pixels.
@@ -18,3 +20,5 @@ void WritePixelClipped(const PPixmap &p, int x, int y, int argb);
 bool PixelInBounds(const PPixmap &p, int x, int y);
 // A new pixmap turned by a quarter turn; bytes are copied unconverted.
 PPixmap RotateQuarter(const PPixmap &src, bool clockwise);
+
+} // namespace cubestrip

@@ -6,6 +6,8 @@
 #include <png.h>
 #include <zlib.h>
 
+namespace cubestrip {
+
 std::vector<TString> UsageLines(const TString &programFolder)
 {
     const TString folder = programFolder.empty() ? TString(u"the program's folder") : programFolder;
@@ -36,3 +38,5 @@ TString LicenceLine()
 {
     return u"Copyright " + StringFromBytes(CUBESTRIP_COPYRIGHT) + u"; free software under the MIT licence.";
 }
+
+} // namespace cubestrip

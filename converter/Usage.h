@@ -7,6 +7,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // What --help prints, one element a line. programFolder is where relative
 // names are looked up.
 std::vector<TString> UsageLines(const TString &programFolder);
@@ -16,3 +18,5 @@ std::vector<TString> UsageLines(const TString &programFolder);
 TString VersionLine();
 // The line after it: who holds the copyright and under which licence.
 TString LicenceLine();
+
+} // namespace cubestrip

@@ -11,6 +11,8 @@
 #include "runtime/Object.h"
 #include "runtime/Platform.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // An error nobody caught: its text to standard error, each character cut to

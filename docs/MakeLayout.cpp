@@ -15,6 +15,8 @@
 
 #include "codecs/PngWriter.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int kEdge = 96;

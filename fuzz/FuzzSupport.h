@@ -11,6 +11,8 @@
 #include "pixmap/Pixmap.h"
 #include "stream/MemoryStream.h"
 
+using namespace cubestrip;
+
 // Helpers shared by the fuzz targets. A broken promise aborts, which both
 // libFuzzer and the replay program report as a failure.
 

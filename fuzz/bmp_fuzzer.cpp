@@ -6,6 +6,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "tests/pixmap/PixmapBlockCount.h"
 
+using namespace cubestrip;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TPixmapLoaderBMP loader;

@@ -26,6 +26,8 @@
 #include "fuzz/PngCrcMutator.h"
 #endif
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int kFactors[] = {1, 2, 4, 8, 16, 32};

@@ -9,6 +9,8 @@
 #include "fuzz/PngCrcMutator.h"
 #endif
 
+using namespace cubestrip;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try {

@@ -6,6 +6,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "tests/pixmap/PixmapBlockCount.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int kImageTypeOffset = 2;

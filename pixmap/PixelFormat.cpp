@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+namespace cubestrip {
+
 const int BytesPerPixelTable[FMT_COUNT] = {0, 1, 1, 3, 3, 4, 4, 1, 1, 1, 1, 1, 1};
 
 namespace {
@@ -221,3 +223,5 @@ void ConvertPixels(const void *src, int srcFormat, void *dst, int dstFormat, int
         done += n;
     }
 }
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace cubestrip {
+
 // Pixel format codes. FMT_RGBA8888 is the hub every conversion passes through.
 enum : int {
     FMT_NONE = 0,
@@ -34,3 +36,5 @@ void CopyPixels(const void *src, void *dst, int format, int count);
 
 // Converts count pixels, through FMT_RGBA8888 when neither side is the hub.
 void ConvertPixels(const void *src, int srcFormat, void *dst, int dstFormat, int count);
+
+} // namespace cubestrip

@@ -12,6 +12,8 @@
 
 #include "runtime/Platform.h"
 
+namespace cubestrip {
+
 namespace {
 
 // Pixel blocks start on this boundary so whole-row loops may use wide loads.
@@ -240,3 +242,5 @@ int PixmapWidth(const PPixmap &p) { return p->width; }
 int PixmapHeight(const PPixmap &p) { return p->height; }
 int PixmapPitch(const PPixmap &p) { return p->pitch; }
 int PixmapFormat(const PPixmap &p) { return p->format; }
+
+} // namespace cubestrip

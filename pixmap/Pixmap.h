@@ -9,6 +9,8 @@
 #include "pixmap/PixelFormat.h"
 #include "runtime/Object.h"
 
+namespace cubestrip {
+
 class TPixmap;
 using PPixmap = std::shared_ptr<TPixmap>;
 
@@ -72,3 +74,5 @@ int PixmapWidth(const PPixmap &p);
 int PixmapHeight(const PPixmap &p);
 int PixmapPitch(const PPixmap &p);
 int PixmapFormat(const PPixmap &p);
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace cubestrip {
+
 // The blend must round like an x87 extended register: a 64-bit significand.
 static_assert(std::numeric_limits<long double>::digits >= 64, "bilinear blend needs extended precision");
 
@@ -253,3 +255,5 @@ PPixmap ColourKeyPixmap(const PPixmap &src, int red, int green, int blue)
     }
     return result;
 }
+
+} // namespace cubestrip

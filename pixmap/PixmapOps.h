@@ -5,6 +5,8 @@
 
 #include "pixmap/Pixmap.h"
 
+namespace cubestrip {
+
 // Bilinear resample to width x height, in src's format.
 PPixmap ResizePixmap(const PPixmap &src, int width, int height);
 // The same resample without the whole-factor shortcut: every target pixel is
@@ -14,3 +16,5 @@ PPixmap FlipPixmapLeftRight(const PPixmap &src);
 PPixmap FlipPixmapTopBottom(const PPixmap &src);
 // FMT_RGBA8888 copy in which the key colour becomes fully transparent.
 PPixmap ColourKeyPixmap(const PPixmap &src, int red, int green, int blue);
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
+namespace cubestrip {
+
 TString TObject::ToString() const
 {
     // The runtime's default text for an object is its class name.
@@ -19,3 +21,5 @@ TString TObject::ToString() const
 }
 
 TRuntimeException::TRuntimeException(std::string_view message) : _message(StringFromBytes(message)) {}
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Root of the class library's object model. Objects are shared by reference
 // (std::shared_ptr); the null object is nullptr.
 class TObject {
@@ -38,3 +40,5 @@ class TNullMethodException : public TRuntimeException {
   public:
     TNullMethodException() : TRuntimeException(std::string_view("Attempt to call abstract method")) {}
 };
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace cubestrip {
+
 namespace {
 
 bool HasDrive(const TString &path) { return path.size() >= 2 && path[1] == u':'; }
@@ -128,3 +130,5 @@ TString OutputPathFor(const TString &inputPath)
 }
 
 int IsRelativePath(const TString &path) { return IsRelative(path, NativePathStyle()) ? 1 : 0; }
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Every rule about file names, once, as plain string functions. The rules of
 // both platforms are here and the style is a parameter, so that the Windows
 // rules (drive letters, UNC names, backslashes) can be checked on Linux too.
@@ -79,3 +81,5 @@ TString OutputPathFor(const TString &inputPath);
 // 1 when the path depends on the working directory alone, in the native
 // style (see IsRelative), else 0.
 int IsRelativePath(const TString &path);
+
+} // namespace cubestrip

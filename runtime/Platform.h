@@ -9,6 +9,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // The few process services the program needs, behind one small layer so the
 // rest of the code does not care which platform it runs on.
 
@@ -61,3 +63,5 @@ int IsTerminal(FILE *stream);
 // 1 when both paths name one existing file (the same file reached through a
 // link counts), else 0. Backslashes separate folders, as when opening.
 int SameFile(const TString &a, const TString &b);
+
+} // namespace cubestrip

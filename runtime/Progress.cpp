@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace cubestrip {
+
 namespace {
 TProgressHook progressHook;
 } // namespace
@@ -21,3 +23,5 @@ void ReportProgress(int phase, int64_t done, int64_t total) noexcept
         // Progress is a courtesy: it never stops the work it describes.
     }
 }
+
+} // namespace cubestrip

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace cubestrip {
+
 // Long pieces of work say how far they are through one process-wide hook.
 // The library only reports; whether and how it is shown is the program's
 // business, and with no hook set a report costs one test.
@@ -21,3 +23,5 @@ void SetProgressHook(TProgressHook hook);
 // Calls the hook, if any. Safe inside libpng callbacks: whatever the hook
 // raises is dropped here.
 void ReportProgress(int phase, int64_t done, int64_t total) noexcept;
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Why an operation refused: a short English sentence without a final full
 // stop, written once where the refusal is found.
 class TFailure {
@@ -59,3 +61,5 @@ template <> class [[nodiscard]] TResult<void> {
 };
 
 using TStatus = TResult<void>;
+
+} // namespace cubestrip

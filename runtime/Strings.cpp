@@ -3,6 +3,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 TString StringFromBytes(std::string_view bytes)
 {
     TString text(bytes.size(), u'\0');
@@ -46,3 +48,5 @@ TString LowerCaseAscii(TString text)
             c = static_cast<char16_t>(c - u'A' + u'a');
     return text;
 }
+
+} // namespace cubestrip

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace cubestrip {
+
 // Text is a sequence of 16-bit character units. Where text meets bytes
 // (arguments, file names, ReadLine, ReadString) one byte is one character.
 using TString = std::u16string;
@@ -22,3 +24,5 @@ std::string Utf8FromString(const TString &text);
 
 // Lower-cases A..Z only.
 TString LowerCaseAscii(TString text);
+
+} // namespace cubestrip

@@ -4,6 +4,8 @@
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 TCStream::~TCStream() { TCStream::Close(); }
 
 std::shared_ptr<TCStream> TCStream::OpenFile(const TString &path, int readable, int writeable)
@@ -96,3 +98,5 @@ int TCStream::Write(const void *buf, int count)
         _size = _pos;
     return n;
 }
+
+} // namespace cubestrip

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace cubestrip {
+
 namespace {
 
 // Read and Seek use this and not the virtual Size, so that no subclass can
@@ -60,3 +62,5 @@ int TMemoryStream::Write(const void *buf, int count)
     _pos += count;
     return count;
 }
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // A readable, writeable, seekable stream over a block of memory. Lets tests
 // and fuzz targets feed the codecs without files.
 class TMemoryStream : public TStream {
@@ -27,3 +29,5 @@ class TMemoryStream : public TStream {
     std::vector<uint8_t> _bytes;
     int64_t _pos = 0;
 };
+
+} // namespace cubestrip

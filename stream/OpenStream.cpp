@@ -8,6 +8,8 @@
 
 #include "runtime/Path.h"
 
+namespace cubestrip {
+
 namespace {
 
 constexpr int kMaxCount = std::numeric_limits<int>::max();
@@ -160,3 +162,5 @@ void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int 
         count -= chunk;
     }
 }
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // What a caller hands to OpenStream: a path or protocol "::" path, an open
 // stream, any other object, or nothing.
 class TSource {
@@ -66,3 +68,5 @@ PObject ReadObjectFrom(const TSource &source);
 void WriteObjectTo(const TSource &target, const PObject &obj);
 void CopyStream(const PStream &from, const PStream &to, int bufferSize);
 void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int bufferSize);
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 
 #include "runtime/Strings.h"
 
+namespace cubestrip {
+
 // Opens a file with the platform's buffered-file functions, the name read as
 // runtime/Path reads names (backslashes separate folders). On Windows the
 // name goes through as UTF-16; elsewhere each character as its low 8 bits,
@@ -20,3 +22,5 @@ FILE *PlatformOpenFile(const TString &path, const char *mode);
 int PlatformSeekFile(FILE *file, int64_t pos);
 int PlatformSeekFileEnd(FILE *file);
 int64_t PlatformTellFile(FILE *file);
+
+} // namespace cubestrip

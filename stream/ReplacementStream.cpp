@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace cubestrip {
+
 // The buffer both platforms share; opening, writing out and committing are
 // in stream/posix/ and stream/windows/.
 
@@ -70,3 +72,5 @@ TStatus TReplacementStream::PushBuffer()
     _buffered = 0;
     return WriteOut(_buffer.data(), count);
 }
+
+} // namespace cubestrip

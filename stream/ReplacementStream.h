@@ -10,6 +10,8 @@
 #include "runtime/Result.h"
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // A file stream that takes the place of a target file only when committed.
 //
 // Where the target is a regular file, or absent, the bytes go to a temporary
@@ -82,3 +84,5 @@ class TReplacementStream : public TStream {
 };
 
 using PReplacementStream = std::shared_ptr<TReplacementStream>;
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace cubestrip {
+
 // ---- TIO: what a stream without its own version of an operation does.
 
 int TIO::Eof() { return Pos() == Size() ? 1 : 0; }
@@ -312,3 +314,5 @@ int WriteString(const PStream &s, const TString &text)
 
 TString ReadLine(const PStream &s) { return s->ReadLine(); }
 int WriteLine(const PStream &s, const TString &text) { return s->WriteLine(text); }
+
+} // namespace cubestrip

@@ -11,6 +11,8 @@
 #include "runtime/Object.h"
 #include "stream/StreamExceptions.h"
 
+namespace cubestrip {
+
 enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 
 // Base of all streams. Positions and sizes are 64-bit, so files past 2 GiB
@@ -165,3 +167,5 @@ TString ReadString(const PStream &s, int count);
 int WriteString(const PStream &s, const TString &text);
 TString ReadLine(const PStream &s);
 int WriteLine(const PStream &s, const TString &text);
+
+} // namespace cubestrip

@@ -5,6 +5,8 @@
 
 #include "runtime/Object.h"
 
+namespace cubestrip {
+
 // A read or write that came up short. Not a runtime error: the loader chain
 // catches these as a reader's refusal.
 class TStreamException : public TObject {};
@@ -18,3 +20,5 @@ class TStreamWriteException : public TStreamException {
   public:
     TString ToString() const override { return u"Error writing to stream"; }
 };
+
+} // namespace cubestrip

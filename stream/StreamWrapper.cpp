@@ -3,6 +3,8 @@
 
 #include "stream/Stream.h"
 
+namespace cubestrip {
+
 // Without an inner stream (after a TStreamStream's Close) the wrapper acts as
 // a closed stream: nothing moves, seeks fail, and the TStream versions of the
 // typed operations run over that.
@@ -139,3 +141,5 @@ int TStreamStream::Close()
     SetStream(nullptr);
     return 0;
 }
+
+} // namespace cubestrip

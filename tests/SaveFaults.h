@@ -15,6 +15,8 @@
 
 #include "runtime/Strings.h"
 
+using namespace cubestrip;
+
 enum class TSaveStep {
     Open,            // an existing file or device (on Windows also the look at the target)
     CreateTemporary, // the .cubestrip-XXXXXX file

@@ -6,6 +6,8 @@
 #include "runtime/Platform.h"
 #include "runtime/posix/SystemName.h"
 
+namespace cubestrip {
+
 namespace {
 
 // 0 when the path names no file that stat can reach.
@@ -26,3 +28,5 @@ int SameFile(const TString &a, const TString &b)
         return 0;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0;
 }
+
+} // namespace cubestrip

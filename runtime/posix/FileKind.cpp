@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace cubestrip {
+
 int PathKind(const TString &path)
 {
     // The name as opening reads it: "sub\photo.jpg" is sub/photo.jpg here too.
@@ -45,3 +47,5 @@ TString WorkingDirectory()
         buffer.resize(buffer.size() * 2);
     }
 }
+
+} // namespace cubestrip

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+namespace cubestrip {
+
 TString ProgramFilePath()
 {
     std::vector<char> buffer(4096);
@@ -78,3 +80,5 @@ void *AllocateAligned(size_t bytes, size_t alignment)
 }
 
 void FreeAligned(void *block) { std::free(block); }
+
+} // namespace cubestrip

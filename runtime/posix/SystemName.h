@@ -7,6 +7,8 @@
 
 #include "runtime/Path.h"
 
+namespace cubestrip {
+
 // The bytes a POSIX system call gets for a name the library was handed: the
 // name as runtime/Path reads it (backslashes as slashes), each character as
 // its low 8 bits. Check IsUsableName first.
@@ -14,3 +16,5 @@ inline std::string SystemName(const TString &path)
 {
     return BytesFromString(NativeSeparators(path, TPathStyle::Posix));
 }
+
+} // namespace cubestrip

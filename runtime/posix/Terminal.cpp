@@ -5,4 +5,8 @@
 
 #include <unistd.h>
 
+namespace cubestrip {
+
 int IsTerminal(FILE *stream) { return stream && isatty(fileno(stream)) ? 1 : 0; }
+
+} // namespace cubestrip

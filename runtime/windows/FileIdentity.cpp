@@ -8,6 +8,8 @@
 #include "runtime/Platform.h"
 #include "runtime/windows/SystemName.h"
 
+namespace cubestrip {
+
 namespace {
 
 // A file is one volume serial and one file index, whatever name led to it.
@@ -38,3 +40,5 @@ int SameFile(const TString &a, const TString &b)
                ? 1
                : 0;
 }
+
+} // namespace cubestrip

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace cubestrip {
+
 int PathKind(const TString &path)
 {
     if (!IsUsableName(path, TPathStyle::Windows))
@@ -47,3 +49,5 @@ TString WorkingDirectory()
     }
     return TString();
 }
+
+} // namespace cubestrip

@@ -3,4 +3,8 @@
 
 #include "runtime/Path.h"
 
+namespace cubestrip {
+
 TPathStyle NativePathStyle() { return TPathStyle::Windows; }
+
+} // namespace cubestrip

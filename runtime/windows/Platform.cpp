@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+namespace cubestrip {
+
 TString ProgramFilePath()
 {
     // Long paths may exceed MAX_PATH; the buffer grows until the name fits.
@@ -76,3 +78,5 @@ void *AllocateAligned(size_t bytes, size_t alignment)
 }
 
 void FreeAligned(void *block) { _aligned_free(block); }
+
+} // namespace cubestrip

@@ -8,6 +8,8 @@
 
 #include "runtime/Path.h"
 
+namespace cubestrip {
+
 // Text between the library and the Windows calls. wchar_t is a 16-bit unit
 // on Windows, the same as a character here, so nothing is converted.
 inline std::wstring WideFromString(const TString &text)
@@ -28,3 +30,5 @@ inline std::wstring SystemName(const TString &path)
 {
     return WideFromString(NativeSeparators(path, TPathStyle::Windows));
 }
+
+} // namespace cubestrip

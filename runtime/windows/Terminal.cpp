@@ -6,6 +6,8 @@
 #include <io.h>
 #include <windows.h>
 
+namespace cubestrip {
+
 int IsTerminal(FILE *stream)
 {
     if (!stream)
@@ -19,3 +21,5 @@ int IsTerminal(FILE *stream)
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? 1 : 0;
 }
+
+} // namespace cubestrip

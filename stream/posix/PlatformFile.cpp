@@ -5,6 +5,8 @@
 
 #include "runtime/posix/SystemName.h"
 
+namespace cubestrip {
+
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
     if (!IsUsableName(path, TPathStyle::Posix))
@@ -20,3 +22,5 @@ int PlatformSeekFile(FILE *file, int64_t pos)
 int PlatformSeekFileEnd(FILE *file) { return fseeko(file, 0, SEEK_END) == 0 ? 1 : 0; }
 
 int64_t PlatformTellFile(FILE *file) { return static_cast<int64_t>(ftello(file)); }
+
+} // namespace cubestrip

@@ -20,6 +20,8 @@
 
 #include "runtime/posix/SystemName.h"
 
+namespace cubestrip {
+
 struct TReplacementStream::TPlatform {
     std::string target;        // the file that gets replaced, symbolic links resolved
     std::string temp;          // the temporary file; empty for a direct write
@@ -159,7 +161,7 @@ TFailure SystemFailure(int error) { return TFailure(std::string_view(strerror(er
 // The folder part of a system name, with its slash (runtime/Path's rule).
 std::string FolderOf(const std::string &path)
 {
-    return BytesFromString(::FolderOf(StringFromBytes(path), TPathStyle::Posix));
+    return BytesFromString(cubestrip::FolderOf(StringFromBytes(path), TPathStyle::Posix));
 }
 
 // Follows symbolic links to the name of the file that opening the path would
@@ -415,3 +417,5 @@ void TReplacementStream::Discard()
     _platform->slot = -1;
     _platform->temp.clear();
 }
+
+} // namespace cubestrip

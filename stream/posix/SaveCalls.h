@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+namespace cubestrip {
+
 // The system calls a save makes that change something or can fail it
 // midway, one entry each, so that a test can put its own in their place and
 // fail any one of them. Queries (lstat, readlink, umask) are called directly,
@@ -31,3 +33,5 @@ const TSaveCalls &SaveCalls();
 
 // For tests: later saves make these calls; null gives the system's back.
 void InstallSaveCalls(const TSaveCalls *calls);
+
+} // namespace cubestrip

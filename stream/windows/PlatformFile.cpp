@@ -7,6 +7,8 @@
 
 #include "runtime/windows/SystemName.h"
 
+namespace cubestrip {
+
 FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
     if (!IsUsableName(path, TPathStyle::Windows))
@@ -27,3 +29,5 @@ int PlatformSeekFile(FILE *file, int64_t pos)
 int PlatformSeekFileEnd(FILE *file) { return _fseeki64(file, 0, SEEK_END) == 0 ? 1 : 0; }
 
 int64_t PlatformTellFile(FILE *file) { return _ftelli64(file); }
+
+} // namespace cubestrip

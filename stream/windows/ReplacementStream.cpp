@@ -13,6 +13,8 @@
 
 #include "runtime/windows/SystemName.h"
 
+namespace cubestrip {
+
 // Windows keeps a file's ACL and creation time with the file name only when
 // ReplaceFileW swaps the new file in; MoveFileExW serves a target that does
 // not exist yet. The hidden, system and not-indexed marks are set again after
@@ -73,7 +75,7 @@ TFailure SystemFailure(DWORD error) { return TFailure(SystemReason(error)); }
 // rule): "C:\a\" for "C:\a\b.png", "D:" for "D:b.png", empty for a bare name.
 std::wstring FolderOf(const std::wstring &path)
 {
-    return WideFromString(::FolderOf(StringFromWide(path), TPathStyle::Windows));
+    return WideFromString(cubestrip::FolderOf(StringFromWide(path), TPathStyle::Windows));
 }
 
 class THandle {
@@ -365,3 +367,5 @@ void TReplacementStream::Discard()
     if (_platform && _platform->handle != INVALID_HANDLE_VALUE)
         SaveCalls().closeHandle(std::exchange(_platform->handle, INVALID_HANDLE_VALUE));
 }
+
+} // namespace cubestrip

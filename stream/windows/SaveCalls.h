@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace cubestrip {
+
 // The system calls a save makes that change something or can fail it
 // midway, one entry each with the system's own signature, so that a test
 // can put its own in their place and fail any one of them. Queries (the
@@ -29,3 +31,5 @@ const TSaveCalls &SaveCalls();
 
 // For tests: later saves make these calls; null gives the system's back.
 void InstallSaveCalls(const TSaveCalls *calls);
+
+} // namespace cubestrip

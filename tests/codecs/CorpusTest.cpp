@@ -16,6 +16,8 @@
 #include "codecs/TgaReader.h"
 #include "pixmap/PixmapBlockCount.h"
 
+using namespace cubestrip;
+
 namespace {
 
 struct ManifestRow {

@@ -11,6 +11,8 @@
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/StreamExceptions.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // What a scripted step does: go on, refuse, run out of data, or break.

@@ -12,6 +12,8 @@
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // Test readers: each records where it started and what it saw, then acts as told.

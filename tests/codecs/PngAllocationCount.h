@@ -5,6 +5,8 @@
 
 #include "codecs/PngGlue.h"
 
+using namespace cubestrip;
+
 // Bytes libpng has been handed since the first call, which sets the counting
 // observer: a test compares two calls to bound the memory a file made libpng
 // take. The program sets no observer and counts nothing.

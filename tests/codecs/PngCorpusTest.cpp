@@ -13,6 +13,8 @@
 #include "codecs/PngReader.h"
 #include "codecs/PngTestSupport.h"
 
+using namespace cubestrip;
+
 namespace {
 
 struct CorpusRow {

@@ -17,6 +17,8 @@
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
+using namespace cubestrip;
+
 using namespace pngtest;
 using imagefiles::kPngSignature;
 using imagefiles::PngChunk;

@@ -16,6 +16,8 @@
 #include "pixmap/Pixmap.h"
 #include "tools/ImageFiles.h"
 
+using namespace cubestrip;
+
 namespace pngtest {
 
 using Bytes = std::vector<uint8_t>;

@@ -18,6 +18,8 @@
 #include "codecs/PngWriter.h"
 #include "stream/MemoryStream.h"
 
+using namespace cubestrip;
+
 using namespace pngtest;
 namespace fs = std::filesystem;
 

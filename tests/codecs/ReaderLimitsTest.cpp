@@ -8,6 +8,8 @@
 #include "codecs/ReaderLimits.h"
 #include "stream/MemoryStream.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int64_t kMax = 2147483647; // the largest signed 32-bit value

@@ -20,6 +20,8 @@
 #include "stream/MemoryStream.h"
 #include "stream/Stream.h"
 
+using namespace cubestrip;
+
 using Bytes = std::vector<uint8_t>;
 using Rows = std::vector<Bytes>;
 

@@ -12,6 +12,8 @@
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using imagefiles::TgaFile;

@@ -8,6 +8,8 @@
 
 #include "converter/CommandLine.h"
 
+using namespace cubestrip;
+
 namespace {
 
 struct FactorCase {

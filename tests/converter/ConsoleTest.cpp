@@ -9,6 +9,8 @@
 #include "converter/Console.h"
 #include "stream/StreamExceptions.h"
 
+using namespace cubestrip;
+
 namespace {
 
 TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)

@@ -9,6 +9,8 @@
 #include "codecs/PixmapLoader.h"
 #include "converter/FailureReasons.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // Claims data that starts with "FAKE" and refuses it with a reason, as a

@@ -9,6 +9,8 @@
 #include "converter/ProgressLine.h"
 #include "runtime/Progress.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // A progress line on a temporary C stream, with a clock the test moves.

@@ -16,6 +16,8 @@
 #include "pixmap/PixmapBlockCount.h"
 #include "tools/ImageFiles.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // The run, writing to temporary C streams.

@@ -14,6 +14,8 @@
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
+using namespace cubestrip;
+
 namespace {
 
 // Leaves the test where it found it.

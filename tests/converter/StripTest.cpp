@@ -10,6 +10,8 @@
 #include "converter/Strip.h"
 #include "pixmap/PixmapOps.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int kOpaque = static_cast<int>(0xFF000000u);

@@ -9,6 +9,8 @@
 
 #include "pixmap/PixelFormat.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

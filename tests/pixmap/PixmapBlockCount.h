@@ -7,6 +7,8 @@
 
 #include "pixmap/Pixmap.h"
 
+using namespace cubestrip;
+
 // Pixel blocks TPixmap::Create has allocated since the first call, which sets
 // the counting observer: a test compares two calls to show that a refused
 // image header made no pixmap. The program sets no observer and counts

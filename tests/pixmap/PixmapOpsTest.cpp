@@ -10,6 +10,8 @@
 
 #include "pixmap/PixmapOps.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

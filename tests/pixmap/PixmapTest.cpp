@@ -12,6 +12,8 @@
 #include "pixmap/Pixmap.h"
 #include "pixmap/PixmapBlockCount.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -8,6 +8,8 @@
 
 #include "stream/posix/SaveCalls.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr int kInjectedError = EIO;

@@ -10,6 +10,8 @@
 
 #include "runtime/Path.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr TPathStyle kPosix = TPathStyle::Posix;

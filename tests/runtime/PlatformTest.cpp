@@ -16,6 +16,8 @@
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 
+using namespace cubestrip;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "runtime/Strings.h"
 
+using namespace cubestrip;
+
 namespace {
 
 TEST(StringsBytes, EveryByteIsTheCharacterOfTheSameCodeAndBack)

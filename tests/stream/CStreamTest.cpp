@@ -14,6 +14,8 @@
 #include "stream/PlatformFile.h"
 #include "stream/Stream.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using ByteList = std::vector<uint8_t>;

@@ -12,6 +12,8 @@
 #include "stream/MemoryStream.h"
 #include "stream/OpenStream.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using ByteList = std::vector<uint8_t>;

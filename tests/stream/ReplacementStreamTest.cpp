@@ -22,6 +22,8 @@
 #include "TestSupport.h"
 #include "stream/ReplacementStream.h"
 
+using namespace cubestrip;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "stream/MemoryStream.h"
 #include "stream/Stream.h"
 
+using namespace cubestrip;
+
 namespace {
 
 using ByteList = std::vector<uint8_t>;

@@ -7,6 +7,8 @@
 
 #include "stream/windows/SaveCalls.h"
 
+using namespace cubestrip;
+
 namespace {
 
 constexpr DWORD kInjectedError = ERROR_WRITE_FAULT;
