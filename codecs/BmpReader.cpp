@@ -308,6 +308,6 @@ class TBmpReader : public TImageReader {
 
 std::unique_ptr<TImageReader> TPixmapLoaderBMP::NewReader() const { return std::make_unique<TBmpReader>(); }
 
-void InitBMPCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderBMP>(); }
+void InitBMPCodec() { RegisterStandardLoaders(); }
 
 } // namespace cubestrip

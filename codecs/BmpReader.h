@@ -3,16 +3,18 @@
 
 #pragma once
 
-#include "codecs/ImageReader.h"
+#include "../runtime/Api.h"
+#include "ImageReader.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 class TPixmapLoaderBMP : public TImageLoader {
   protected:
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
-// Registers the one BMP loader; later calls do nothing.
+// The chain has its BMP loader from its first use; this says so early
+// (RegisterStandardLoaders). Later calls do nothing.
 void InitBMPCodec();
 
 } // namespace cubestrip

@@ -8,10 +8,11 @@
 #include <optional>
 #include <utility>
 
-#include "codecs/PixmapLoader.h"
-#include "runtime/Result.h"
+#include "../runtime/Api.h"
+#include "../runtime/Result.h"
+#include "PixmapLoader.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // What one reader made of the data at the stream's position: not its format
 // (the next reader may try), its format but refused for a reason, or the

@@ -3,12 +3,44 @@
 
 #include "codecs/PixmapLoader.h"
 
+#include <mutex>
+
+#include "codecs/BmpReader.h"
+#include "codecs/PngReader.h"
+#include "codecs/TgaReader.h"
+
 namespace cubestrip {
 
 namespace {
+
+// The chain, newest first. A loader's _succ is set before the loader is
+// published and never changes after, so a walk needs the lock only to take
+// the head.
+std::mutex chainLock;
 PPixmapLoader loaderChainHead;
-TString lastRefusal;
+
+// Each thread's own: a load on one thread never sees another's reason.
+thread_local TString lastRefusal;
+
+void Link(const PPixmapLoader &loader)
+{
+    std::lock_guard<std::mutex> hold(chainLock);
+    loader->_succ = loaderChainHead;
+    loaderChainHead = loader;
+}
+
 } // namespace
+
+void RegisterStandardLoaders()
+{
+    // BMP at the bottom, PNG at the head: the order the readers always had.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Link(std::make_shared<TPixmapLoaderBMP>());
+        Link(std::make_shared<TPixmapLoaderTGA>());
+        Link(std::make_shared<TPixmapLoaderPNG>());
+    });
+}
 
 TString LastLoadRefusal() { return lastRefusal; }
 
@@ -28,11 +60,16 @@ int TPixmapLoader::ProbeSize(const PStream &, int *, int *) { return 0; }
 
 void RegisterPixmapLoader(const PPixmapLoader &loader)
 {
-    loader->_succ = loaderChainHead;
-    loaderChainHead = loader;
+    RegisterStandardLoaders();
+    Link(loader);
 }
 
-PPixmapLoader PixmapLoaderChainHead() { return loaderChainHead; }
+PPixmapLoader PixmapLoaderChainHead()
+{
+    RegisterStandardLoaders();
+    std::lock_guard<std::mutex> hold(chainLock);
+    return loaderChainHead;
+}
 
 namespace {
 
@@ -51,7 +88,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
     if (start == -1)
         return false;
 
-    for (PPixmapLoader loader = loaderChainHead; loader; loader = loader->_succ) {
+    for (PPixmapLoader loader = PixmapLoaderChainHead(); loader; loader = loader->_succ) {
         stream->Seek(start);
         try {
             if (ask(*loader, stream))

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string_view>
 
-#include "pixmap/Pixmap.h"
-#include "stream/OpenStream.h"
+#include "../pixmap/Pixmap.h"
+#include "../runtime/Api.h"
+#include "../stream/OpenStream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Base of the image readers. A reader reads one image from the stream's
 // current position and returns it, or null when the data is not its format.
@@ -29,11 +30,19 @@ class TPixmapLoader : public TObject {
 
 using PPixmapLoader = std::shared_ptr<TPixmapLoader>;
 
-// Links the loader in at the head of the process-wide chain.
+// The process-wide chain. The BMP, TGA and PNG readers are in it from its
+// first use, whatever that is; loaders registered later come before them,
+// newest first. Registering is safe while other threads load, and a load
+// that started before sees the chain as it was.
+//
+// Links the loader in at the head of the chain.
 void RegisterPixmapLoader(const PPixmapLoader &loader);
 PPixmapLoader PixmapLoaderChainHead();
+// Links the BMP, TGA and PNG readers in, the first time only. Every use of
+// the chain calls it first; InitBMPCodec and its kin are other names for it.
+void RegisterStandardLoaders();
 
-// Registers one loader of class T, the first time only: each reader has one.
+// Registers one loader of class T, the first time only.
 template <class T> void RegisterPixmapLoaderOnce()
 {
     static const bool registered = [] {
@@ -53,7 +62,7 @@ PPixmap LoadPixmap(const TSource &source);
 // may still succeed or fail). Leaves LastLoadRefusal as it was.
 int ProbePixmapSize(const TSource &source, int *width, int *height);
 
-// Why the last LoadPixmap came back null: the reason of the reader that
+// Why this thread's last LoadPixmap came back null: the reason of the reader that
 // recognised the data as its own and then refused it; empty when no reader
 // recognised it (or the load succeeded). Cleared at the start of each load.
 // The library never prints it; the program may.

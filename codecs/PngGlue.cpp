@@ -3,6 +3,7 @@
 
 #include "codecs/PngGlue.h"
 
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 
 namespace cubestrip {
 
-PStream currentPNGStream;
+thread_local PStream currentPNGStream;
 
 namespace {
 
@@ -27,7 +28,8 @@ void Park(png_structp png) noexcept
 // ReadBytes and WriteBytes take int counts; libpng's are size_t.
 constexpr png_size_t kMaxPiece = INT_MAX;
 
-TPNGAllocationObserver allocationObserver = nullptr;
+// Read by every allocation, on any thread.
+std::atomic<TPNGAllocationObserver> allocationObserver{nullptr};
 
 } // namespace
 
@@ -49,16 +51,14 @@ png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept
         context->allocationRefused = true;
         return nullptr; // libpng treats it as memory it cannot have
     }
-    if (allocationObserver)
-        allocationObserver(size);
+    if (const TPNGAllocationObserver observer = allocationObserver.load())
+        observer(size);
     return std::malloc(size);
 }
 
 TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer)
 {
-    const TPNGAllocationObserver previous = allocationObserver;
-    allocationObserver = observer;
-    return previous;
+    return allocationObserver.exchange(observer);
 }
 
 void PNGFree(png_structp, png_voidp block) noexcept { std::free(block); }

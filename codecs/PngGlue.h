@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <exception>
 
-#include "stream/Stream.h"
+#include "../runtime/Api.h"
+#include "../stream/Stream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
-// The stream of the PNG operation in progress; the reader and the writer
-// share it, so one PNG operation runs at a time.
-extern PStream currentPNGStream;
+// The stream of this thread's PNG operation in progress; the reader and the
+// writer share it, so one PNG operation runs at a time on each thread.
+extern thread_local PStream currentPNGStream;
 
 // What one PNG operation shares with libpng's callbacks. libpng carries it as
 // its error pointer; its I/O pointer stays null.

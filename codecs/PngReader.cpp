@@ -354,6 +354,6 @@ PPixmap LoadPixmapPNG(const TSource &source)
     return TPixmapLoaderPNG().LoadPixmap(stream);
 }
 
-void InitPNGCodec() { RegisterPixmapLoaderOnce<TPixmapLoaderPNG>(); }
+void InitPNGCodec() { RegisterStandardLoaders(); }
 
 } // namespace cubestrip

@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "codecs/ImageReader.h"
+#include "../runtime/Api.h"
+#include "ImageReader.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Decodes one PNG from a path or an open stream; null when the source cannot
 // be opened, is not a PNG, or libpng refuses it. A stream exception raised
@@ -18,7 +19,8 @@ class TPixmapLoaderPNG : public TImageLoader {
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
-// Registers the one PNG loader; later calls do nothing.
+// The chain has its PNG loader from its first use; this says so early
+// (RegisterStandardLoaders). Later calls do nothing.
 void InitPNGCodec();
 
 } // namespace cubestrip

@@ -16,10 +16,12 @@ namespace cubestrip {
 
 namespace {
 
-TString lastSaveFailure;
+// Each thread's own, as the load refusal is.
+thread_local TString lastSaveFailure;
 
-// Rows of the image being written; one PNG operation runs at a time.
-png_uint_32 rowsToWrite = 0;
+// Rows of the image being written; one PNG operation runs at a time on each
+// thread.
+thread_local png_uint_32 rowsToWrite = 0;
 
 // libpng calls this after each row it has written.
 void RowWritten(png_structp, png_uint_32 row, int) noexcept

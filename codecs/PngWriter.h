@@ -3,10 +3,11 @@
 
 #pragma once
 
-#include "pixmap/Pixmap.h"
-#include "stream/OpenStream.h"
+#include "../pixmap/Pixmap.h"
+#include "../runtime/Api.h"
+#include "../stream/OpenStream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
 // whole file was written, 0 on a failure it handled (the target cannot be
@@ -15,7 +16,7 @@ namespace cubestrip {
 // target is replaced only on success, keeping its permissions and owner.
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);
 
-// Why the last SavePixmapPNG returned 0, in the operating system's words where
+// Why this thread's last SavePixmapPNG returned 0, in the operating system's words where
 // it gave any (a missing folder, no permission, a full disk); empty after a
 // success. The library never prints it; the program may.
 TString LastSaveFailure();

@@ -8,9 +8,10 @@
 #include <limits>
 #include <string>
 
-#include "stream/Stream.h"
+#include "../runtime/Api.h"
+#include "../stream/Stream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Size arithmetic for the image readers. Every byte count derived from a file
 // goes through these helpers in 64 bits; a count that is negative or beyond

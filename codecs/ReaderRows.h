@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "pixmap/Pixmap.h"
+#include "../pixmap/Pixmap.h"
+#include "../runtime/Api.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Row helpers the BMP and TGA readers share.
 

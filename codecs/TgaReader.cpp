@@ -266,6 +266,6 @@ class TTgaReader : public TImageReader {
 
 std::unique_ptr<TImageReader> TPixmapLoaderTGA::NewReader() const { return std::make_unique<TTgaReader>(); }
 
-void InitTGACodec() { RegisterPixmapLoaderOnce<TPixmapLoaderTGA>(); }
+void InitTGACodec() { RegisterStandardLoaders(); }
 
 } // namespace cubestrip

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "codecs/ImageReader.h"
+#include "../runtime/Api.h"
+#include "ImageReader.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // The 18-byte TGA file header.
 struct tgahdr {
@@ -32,7 +33,8 @@ class TPixmapLoaderTGA : public TImageLoader {
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
-// Registers the one TGA loader; later calls do nothing.
+// The chain has its TGA loader from its first use; this says so early
+// (RegisterStandardLoaders). Later calls do nothing.
 void InitTGACodec();
 
 } // namespace cubestrip

@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // What the program's arguments ask for: args[0] is the program, args[1] the
 // input path, args[2] the shrink factor.

@@ -5,9 +5,10 @@
 
 #include <cstdio>
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // The console writer: UTF-8 lines ending in CR LF on a buffered C stream,
 // flushed after every line. A failed write raises TStreamWriteException,

@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Why the input could not be loaded, in words for the person at the console:
 // the reader's own reason when one recognised the data and refused it,

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "converter/Console.h"
+#include "../runtime/Api.h"
+#include "Console.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // One line on a terminal that tells the phase of a long run and how far it
 // is ("cubestrip: writing 42%"), rewritten in place and erased at the end.

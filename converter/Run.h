@@ -3,11 +3,12 @@
 
 #pragma once
 
-#include "converter/CommandLine.h"
-#include "converter/Console.h"
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
+#include "CommandLine.h"
+#include "Console.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Exit statuses of a run that ends by the program's own decision.
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };

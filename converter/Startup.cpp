@@ -3,9 +3,6 @@
 
 #include "converter/Startup.h"
 
-#include "codecs/BmpReader.h"
-#include "codecs/PngReader.h"
-#include "codecs/TgaReader.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 
@@ -25,15 +22,6 @@ TString EnterProgramFolder()
     }
     ChangeWorkingDirectory(folder);
     return startFolder;
-}
-
-void StartConverterUnits()
-{
-    // Each loader joins the chain at its head, so PNG is offered data first,
-    // then TGA, then BMP. TGA has no signature and must come after PNG.
-    InitBMPCodec();
-    InitTGACodec();
-    InitPNGCodec();
 }
 
 } // namespace cubestrip

@@ -3,15 +3,13 @@
 
 #pragma once
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Start-up: moves to the program's own folder. Returns the folder it was
 // started from, for the hint after a failed load.
 TString EnterProgramFolder();
-
-// Start-up: the readers join the loader chain (BMP, TGA, PNG).
-void StartConverterUnits();
 
 } // namespace cubestrip

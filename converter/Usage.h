@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // What --help prints, one element a line. programFolder is where relative
 // names are looked up.

@@ -35,7 +35,6 @@ int main(int argc, char **argv)
         const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
         TConsoleWriter console(stdout);
         TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE);
-        StartConverterUnits();
         return RunConverter(line, startFolder, console, errors);
     } catch (const TObject &error) {
         return ReportUncaught(error.ToString());

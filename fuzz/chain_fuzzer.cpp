@@ -18,7 +18,6 @@
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
 #include "codecs/ReaderLimits.h"
-#include "converter/Startup.h"
 #include "converter/Strip.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -108,9 +107,6 @@ bool SameStrip(const TPixmap &strip, const TPixmap &back)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool started = (StartConverterUnits(), true);
-    (void)started;
-
     int probedWidth = -1, probedHeight = -1;
     const int probed = ProbePixmapSize(TSource(FuzzStream(data, size)), &probedWidth, &probedHeight);
 

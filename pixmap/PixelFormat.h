@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-namespace cubestrip {
+#include "../runtime/Api.h"
+
+namespace CUBESTRIP_API cubestrip {
 
 // Pixel format codes. FMT_RGBA8888 is the hub every conversion passes through.
 enum : int {

@@ -3,6 +3,7 @@
 
 #include "pixmap/Pixmap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ constexpr size_t PIXEL_ALIGNMENT = 16;
 constexpr int64_t MAX_PITCH = std::numeric_limits<int32_t>::max();
 constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<ptrdiff_t>::max();
 
-TPixmapBlockObserver blockObserver = nullptr;
+// Read by every allocation, on any thread.
+std::atomic<TPixmapBlockObserver> blockObserver{nullptr};
 
 bool KnownFormat(int format) { return format >= 0 && format < FMT_COUNT; }
 
@@ -38,8 +40,8 @@ uint8_t *AllocateBlock(size_t bytes)
     void *block = AllocateAligned(bytes, PIXEL_ALIGNMENT);
     if (block != nullptr) {
         AdviseLargeBlock(block, bytes);
-        if (blockObserver)
-            blockObserver(static_cast<int64_t>(bytes));
+        if (const TPixmapBlockObserver observer = blockObserver.load())
+            observer(static_cast<int64_t>(bytes));
     }
     return static_cast<uint8_t *>(block);
 }
@@ -83,9 +85,7 @@ TPixmap::~TPixmap() = default;
 
 TPixmapBlockObserver SetPixmapBlockObserver(TPixmapBlockObserver observer)
 {
-    const TPixmapBlockObserver previous = blockObserver;
-    blockObserver = observer;
-    return previous;
+    return blockObserver.exchange(observer);
 }
 
 PPixmap TPixmap::Create(int width, int height, int format, int align)

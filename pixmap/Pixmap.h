@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "pixmap/PixelFormat.h"
-#include "runtime/Object.h"
+#include "../runtime/Api.h"
+#include "../runtime/Object.h"
+#include "PixelFormat.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 class TPixmap;
 using PPixmap = std::shared_ptr<TPixmap>;

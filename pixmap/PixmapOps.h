@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "pixmap/Pixmap.h"
+#include "../runtime/Api.h"
+#include "Pixmap.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Bilinear resample to width x height, in src's format.
 PPixmap ResizePixmap(const PPixmap &src, int width, int height);

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "runtime/Strings.h"
+#include "Api.h"
+#include "Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Root of the class library's object model. Objects are shared by reference
 // (std::shared_ptr); the null object is nullptr.

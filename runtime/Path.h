@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "runtime/Strings.h"
+#include "Api.h"
+#include "Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Every rule about file names, once, as plain string functions. The rules of
 // both platforms are here and the style is a parameter, so that the Windows

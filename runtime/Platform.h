@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/Strings.h"
+#include "Api.h"
+#include "Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // The few process services the program needs, behind one small layer so the
 // rest of the code does not care which platform it runs on.

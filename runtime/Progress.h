@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-namespace cubestrip {
+#include "Api.h"
+
+namespace CUBESTRIP_API cubestrip {
 
 // Long pieces of work say how far they are through one process-wide hook.
 // The library only reports; whether and how it is shown is the program's
@@ -17,7 +19,9 @@ enum : int { PROGRESS_LOADING = 1, PROGRESS_BUILDING = 2, PROGRESS_WRITING = 3 }
 // done of total units of the phase are finished; total may be 0 when unknown.
 using TProgressHook = std::function<void(int phase, int64_t done, int64_t total)>;
 
-// Installs the hook (an empty one removes it).
+// Installs the hook (an empty one removes it). Set-up only: set it before
+// other threads work with the library. The hook runs on whichever thread
+// does the work, so with threads it must be safe to call from each.
 void SetProgressHook(TProgressHook hook);
 
 // Calls the hook, if any. Safe inside libpng callbacks: whatever the hook

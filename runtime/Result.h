@@ -7,9 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "runtime/Strings.h"
+#include "Api.h"
+#include "Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Why an operation refused: a short English sentence without a final full
 // stop, written once where the refusal is found.

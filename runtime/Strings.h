@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace cubestrip {
+#include "Api.h"
+
+namespace CUBESTRIP_API cubestrip {
 
 // Text is a sequence of 16-bit character units. Where text meets bytes
 // (arguments, file names, ReadLine, ReadString) one byte is one character.

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/Stream.h"
+#include "../runtime/Api.h"
+#include "Stream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // A readable, writeable, seekable stream over a block of memory. Lets tests
 // and fuzz targets feed the codecs without files.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "runtime/Path.h"
 
@@ -15,12 +16,19 @@ namespace {
 constexpr int kMaxCount = std::numeric_limits<int>::max();
 constexpr int kReadAllStart = 1024;
 
-// The one chain of the process, newest first. A function-local so that
-// factories registered during static start-up find it ready.
-PStreamFactory &ChainHead()
+// The one chain of the process, newest first, and its lock. Function-locals
+// so that factories registered during static start-up find them ready. A
+// factory's _succ is set before the factory is published and never changes
+// after, so a walk needs the lock only to take the head.
+struct TFactoryChain {
+    std::mutex lock;
+    PStreamFactory head;
+};
+
+TFactoryChain &Chain()
 {
-    static PStreamFactory head;
-    return head;
+    static TFactoryChain chain;
+    return chain;
 }
 
 PStream OpenOrRaiseRead(const TSource &source)
@@ -58,11 +66,18 @@ PStream TStreamFactory::CreateStream(const TSource &, const TString &, const TSt
 
 void RegisterStreamFactory(const PStreamFactory &factory)
 {
-    factory->_succ = ChainHead();
-    ChainHead() = factory;
+    TFactoryChain &chain = Chain();
+    std::lock_guard<std::mutex> hold(chain.lock);
+    factory->_succ = chain.head;
+    chain.head = factory;
 }
 
-PStreamFactory StreamFactoryChainHead() { return ChainHead(); }
+PStreamFactory StreamFactoryChainHead()
+{
+    TFactoryChain &chain = Chain();
+    std::lock_guard<std::mutex> hold(chain.lock);
+    return chain.head;
+}
 
 PStream OpenStream(const TSource &source, int readable, int writeable)
 {
@@ -80,7 +95,7 @@ PStream OpenStream(const TSource &source, int readable, int writeable)
         protocol = LowerCaseAscii(text.substr(0, split));
         path = text.substr(split + 2);
     }
-    for (PStreamFactory factory = ChainHead(); factory; factory = factory->_succ)
+    for (PStreamFactory factory = StreamFactoryChainHead(); factory; factory = factory->_succ)
         if (PStream stream = factory->CreateStream(source, protocol, path, readable, writeable))
             return stream;
     return nullptr;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "stream/Stream.h"
+#include "../runtime/Api.h"
+#include "Stream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // What a caller hands to OpenStream: a path or protocol "::" path, an open
 // stream, any other object, or nothing.
@@ -50,7 +51,8 @@ class TStreamFactory : public TObject {
 
 using PStreamFactory = std::shared_ptr<TStreamFactory>;
 
-// Links the factory in at the head of the chain.
+// Links the factory in at the head of the chain; safe while other threads
+// open streams.
 void RegisterStreamFactory(const PStreamFactory &factory);
 PStreamFactory StreamFactoryChainHead();
 

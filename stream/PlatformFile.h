@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/Strings.h"
+#include "../runtime/Api.h"
+#include "../runtime/Strings.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Opens a file with the platform's buffered-file functions, the name read as
 // runtime/Path reads names (backslashes separate folders). On Windows the

@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Result.h"
-#include "stream/Stream.h"
+#include "../runtime/Api.h"
+#include "../runtime/Result.h"
+#include "Stream.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // A file stream that takes the place of a target file only when committed.
 //

@@ -8,10 +8,11 @@
 #include <memory>
 #include <utility>
 
-#include "runtime/Object.h"
-#include "stream/StreamExceptions.h"
+#include "../runtime/Api.h"
+#include "../runtime/Object.h"
+#include "StreamExceptions.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 

@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "runtime/Object.h"
+#include "../runtime/Api.h"
+#include "../runtime/Object.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // A read or write that came up short. Not a runtime error: the loader chain
 // catches these as a reader's refusal.

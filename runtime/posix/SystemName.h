@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "runtime/Path.h"
+#include "../Api.h"
+#include "../Path.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // The bytes a POSIX system call gets for a name the library was handed: the
 // name as runtime/Path reads it (backslashes as slashes), each character as

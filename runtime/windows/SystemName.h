@@ -6,9 +6,10 @@
 #include <cwchar>
 #include <string>
 
-#include "runtime/Path.h"
+#include "../Api.h"
+#include "../Path.h"
 
-namespace cubestrip {
+namespace CUBESTRIP_API cubestrip {
 
 // Text between the library and the Windows calls. wchar_t is a 16-bit unit
 // on Windows, the same as a character here, so nothing is converted.

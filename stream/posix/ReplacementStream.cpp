@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -86,23 +87,23 @@ void RemoveTemporaryFiles(int signal)
 
 void InstallCleanupHandler()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryFiles;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kCleanupSignals)
-        sigaddset(&action.sa_mask, signal);
-    action.sa_flags = SA_RESTART;
-    for (int i = 0; i < kSignalCount; ++i) {
-        sigaction(kCleanupSignals[i], nullptr, &previousActions[i]);
-        // A signal the process was told to ignore (nohup, a background job)
-        // stays ignored.
-        if (previousActions[i].sa_handler != SIG_IGN)
-            sigaction(kCleanupSignals[i], &action, nullptr);
-    }
+    // Once per process, whichever thread saves first.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporaryFiles;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kCleanupSignals)
+            sigaddset(&action.sa_mask, signal);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < kSignalCount; ++i) {
+            sigaction(kCleanupSignals[i], nullptr, &previousActions[i]);
+            // A signal the process was told to ignore (nohup, a background job)
+            // stays ignored.
+            if (previousActions[i].sa_handler != SIG_IGN)
+                sigaction(kCleanupSignals[i], &action, nullptr);
+        }
+    });
 }
 
 // Keeps the clean-up signals away while a file and its entry in the list

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
-namespace cubestrip {
+#include "../../runtime/Api.h"
+
+namespace CUBESTRIP_API cubestrip {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each, so that a test can put its own in their place and

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -177,7 +178,7 @@ std::wstring FullPath(const std::wstring &path)
 // A new file beside the target, named so that no other run picks the same.
 HANDLE CreateTemporaryFile(const std::wstring &folder, std::wstring &name, DWORD &error)
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t suffix[40];
         swprintf(suffix, 40, L".cubestrip-%08lx%04x.tmp", GetCurrentProcessId(),

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
-namespace cubestrip {
+#include "../../runtime/Api.h"
+
+namespace CUBESTRIP_API cubestrip {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each with the system's own signature, so that a test

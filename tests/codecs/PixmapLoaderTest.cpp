@@ -8,13 +8,65 @@
 
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "codecs/BmpReader.h"
 #include "codecs/PixmapLoader.h"
+#include "codecs/PngReader.h"
+#include "codecs/TgaReader.h"
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
+#include "tools/ImageFiles.h"
 
 using namespace cubestrip;
 
 namespace {
+
+// Each test runs in a process of its own (ctest), so these see a chain that
+// nothing has touched yet.
+TEST(StandardLoaders, AProgramThatMadeNoSetUpCallReadsTheThreeFormats)
+{
+    const imagefiles::ColourAt grey = [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 90; };
+    const struct {
+        const char *format;
+        std::vector<uint8_t> file;
+        int width, height;
+    } cases[] = {
+        {"BMP", imagefiles::RgbBmp(3, 4, grey).Build(), 3, 4},
+        {"TGA", imagefiles::RgbaTga(6, 8, grey, 200).Build(), 6, 8},
+        {"PNG", imagefiles::BlackOneBitPng(9, 12), 9, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        int width = 0, height = 0;
+        EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(c.file)), &width, &height), 1);
+        const PPixmap image = LoadPixmap(TSource(TMemoryStream::Create(c.file)));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
+// A reader registered before anything else still comes first, the standard
+// ones after it in their order (TGA has no signature and must follow PNG);
+// the old set-up calls add nothing.
+TEST(StandardLoaders, AReaderOfOnesOwnGoesAheadOfThemWhenEverItIsRegistered)
+{
+    struct TOwnLoader : TPixmapLoader {
+        PPixmap LoadPixmap(const PStream &) override { return nullptr; }
+    };
+    const PPixmapLoader own = std::make_shared<TOwnLoader>();
+    RegisterPixmapLoader(own);
+    InitBMPCodec();
+    InitTGACodec();
+    InitPNGCodec();
+    std::vector<std::string> chain;
+    for (PPixmapLoader l = PixmapLoaderChainHead(); l; l = l->_succ)
+        chain.push_back(l == own                                         ? "own"
+                        : std::dynamic_pointer_cast<TPixmapLoaderPNG>(l) ? "PNG"
+                        : std::dynamic_pointer_cast<TPixmapLoaderTGA>(l) ? "TGA"
+                        : std::dynamic_pointer_cast<TPixmapLoaderBMP>(l) ? "BMP"
+                                                                         : "other");
+    EXPECT_EQ(chain, (std::vector<std::string>{"own", "PNG", "TGA", "BMP"}));
+}
 
 // Test readers: each records where it started and what it saw, then acts as told.
 struct Attempt {

@@ -51,11 +51,14 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     if (!PosixShellAvailable())
         GTEST_SKIP() << kNotOnWindows;
     TempDir prefix;
-    // DESTDIR from the environment would move the whole tree elsewhere.
-    ProgramResult install =
-        RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
-                       " --prefix " + ShellQuote(prefix.Path().string()));
-    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    // DESTDIR from the environment would move the whole tree elsewhere. The
+    // library's files are another component, for developers.
+    for (const char *component : {"program", "manual"}) {
+        ProgramResult install = RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " +
+                                               ShellQuote(CS_BINARY_DIR) + " --component " + component +
+                                               " --prefix " + ShellQuote(prefix.Path().string()));
+        ASSERT_EQ(install.status, 0) << install.out << install.err;
+    }
 
     // The program and its page, and no sample image or helper beside them.
     EXPECT_EQ(FilesUnder(prefix.Path()),

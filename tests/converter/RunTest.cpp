@@ -12,7 +12,6 @@
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
 #include "converter/Run.h"
-#include "converter/Startup.h"
 #include "pixmap/PixmapBlockCount.h"
 #include "tools/ImageFiles.h"
 
@@ -85,7 +84,6 @@ TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
 // without decoding a pixel, whatever the format.
 TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
 {
-    StartConverterUnits();
     TempDir dir;
     imagefiles::TgaFile tga;
     tga.width = tga.height = 16;
@@ -119,7 +117,6 @@ TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
 // input is refused before the writer is asked.
 TEST_F(RunTest, AFailedSaveTellsItsReason)
 {
-    StartConverterUnits();
     TempDir dir;
     const std::vector<uint8_t> cross = Bmp24(3, 4, [](int x, int y, uint8_t rgb[3]) {
         rgb[0] = uint8_t(x * 40);

@@ -45,30 +45,4 @@ TEST(EnterProgramFolder, MovesBesideTheProgramAndTellsWhereItStarted)
         << std::filesystem::current_path().string();
 }
 
-TEST(StartConverterUnits, JoinsTheThreeReaders)
-{
-    const ColourAt grey = [](int, int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 90; };
-    const struct {
-        const char *format;
-        std::vector<uint8_t> file;
-        int width, height;
-    } cases[] = {
-        {"BMP", Bmp24(3, 4, grey), 3, 4},
-        {"TGA", Tga32(6, 8, grey), 6, 8},
-        {"PNG", imagefiles::BlackOneBitPng(9, 12), 9, 12},
-    };
-    for (const auto &c : cases)
-        EXPECT_FALSE(LoadPixmap(TSource(TMemoryStream::Create(c.file))))
-            << c.format << " loads with no reader";
-
-    StartConverterUnits();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.format);
-        const PPixmap image = LoadPixmap(TSource(TMemoryStream::Create(c.file)));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, c.width);
-        EXPECT_EQ(image->height, c.height);
-    }
-}
-
 } // namespace

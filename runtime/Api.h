@@ -1,0 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+// Marks the library's namespace in its headers. The libraries are built with
+// every symbol hidden; what the headers declare is the API, and this makes
+// it visible from a shared library.
+#define CUBESTRIP_API __attribute__((visibility("default")))
