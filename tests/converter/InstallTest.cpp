@@ -60,9 +60,14 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
         ASSERT_EQ(install.status, 0) << install.out << install.err;
     }
 
-    // The program and its page, and no sample image or helper beside them.
-    EXPECT_EQ(FilesUnder(prefix.Path()),
-              (std::set<std::string>{"bin/cubestrip", "share/man/man1/cubestrip.1"}));
+    // The program and its page, and no sample image or helper beside them;
+    // in a shared build, the libraries the program runs on.
+    std::set<std::string> installed{"bin/cubestrip", "share/man/man1/cubestrip.1"};
+    if (CS_SHARED)
+        for (const char *floor : {"runtime", "stream", "pixmap", "codecs", "converter"})
+            for (const std::string &suffix : {std::string(".so.1"), std::string(".so.") + CS_VERSION})
+                installed.insert(std::string(CS_INSTALL_LIBDIR) + "/libcubestrip_" + floor + suffix);
+    EXPECT_EQ(FilesUnder(prefix.Path()), installed);
     const std::string program = prefix.File("bin/cubestrip");
     ASSERT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none)
         << program << " is not executable";
@@ -87,7 +92,7 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
         0x30, 0x70, 0x99, 0xFF, 0x30, 0x40, 0x99, 0xFF, 0x30, 0xA0, 0x99, 0xFF,
     };
     EXPECT_EQ(strip.rgba, expected);
-    EXPECT_EQ(FilesUnder(prefix.Path()).size(), 2u) << "the run wrote into the installed tree";
+    EXPECT_EQ(FilesUnder(prefix.Path()).size(), installed.size()) << "the run wrote into the installed tree";
     EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << "the run wrote into the working directory";
 }
 

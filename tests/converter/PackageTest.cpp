@@ -37,6 +37,10 @@ class Package : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
+        if (CS_SHARED) {
+            _skip = "the Debian packages are made from the default build, with static libraries";
+            return;
+        }
         if (!fs::exists(fs::path(CS_BINARY_DIR) / "CPackConfig.cmake")) {
             _skip = "this build has no Debian packaging (not Linux)";
             return;
@@ -53,6 +57,7 @@ class Package : public testing::Test {
         _cpackOutput = built.out + built.err;
         const std::string arch = Trimmed(RunCommandLine("dpkg --print-architecture").out);
         _deb = _dir->File(std::string("cubestrip_") + CS_VERSION + "_" + arch + ".deb");
+        _devDeb = _dir->File(std::string("libcubestrip-dev_") + CS_VERSION + "_" + arch + ".deb");
     }
     static void TearDownTestSuite()
     {
@@ -67,29 +72,37 @@ class Package : public testing::Test {
         ASSERT_TRUE(FileExists(_deb)) << "no " << _deb << " from cpack:\n" << _cpackOutput;
     }
 
-    static std::string Field(const std::string &name)
+    static std::string Field(const std::string &name, const std::string &deb = _deb)
     {
-        return Trimmed(RunCommandLine("dpkg-deb -f " + ShellQuote(_deb) + " " + name).out);
+        return Trimmed(RunCommandLine("dpkg-deb -f " + ShellQuote(deb) + " " + name).out);
+    }
+
+    // The files a package holds, folders aside.
+    static std::set<std::string> Files(const std::string &deb)
+    {
+        ProgramResult listing = RunCommandLine("dpkg-deb -c " + ShellQuote(deb));
+        EXPECT_EQ(listing.status, 0) << listing.err;
+        std::set<std::string> files;
+        std::istringstream lines(listing.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != 'd')
+                files.insert(line.substr(line.rfind(' ') + 1));
+        return files;
     }
 
     static inline std::string _skip;
     static inline TempDir *_dir = nullptr;
     static inline std::string _deb;
+    static inline std::string _devDeb;
     static inline std::string _cpackOutput;
 };
 
 TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
 {
-    ProgramResult listing = RunCommandLine("dpkg-deb -c " + ShellQuote(_deb));
-    ASSERT_EQ(listing.status, 0) << listing.err;
-    std::set<std::string> files;
-    std::istringstream lines(listing.out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != 'd') // folders aside
-            files.insert(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/cubestrip", "./usr/share/man/man1/cubestrip.1.gz",
-                                            "./usr/share/doc/cubestrip/copyright",
-                                            "./usr/share/doc/cubestrip/changelog.gz"}));
+    EXPECT_EQ(Files(_deb),
+              (std::set<std::string>{"./usr/bin/cubestrip", "./usr/share/man/man1/cubestrip.1.gz",
+                                     "./usr/share/doc/cubestrip/copyright",
+                                     "./usr/share/doc/cubestrip/changelog.gz"}));
 
     EXPECT_EQ(Field("Package"), "cubestrip");
     EXPECT_EQ(Field("Version"), CS_VERSION);
@@ -100,6 +113,33 @@ TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
     const std::string depends = Field("Depends");
     for (const char *library : {"libc6", "libpng16-16", "zlib1g", "libstdc++6"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
+}
+
+// The library's package: its headers, static libraries and the files CMake
+// and pkg-config read, and Debian's own files; nothing of the program.
+TEST_F(Package, TheLibraryPackageHoldsWhatADeveloperBuildsWith)
+{
+    ASSERT_TRUE(FileExists(_devDeb)) << "no " << _devDeb << " from cpack:\n" << _cpackOutput;
+    const std::set<std::string> files = Files(_devDeb);
+    const std::string lib = std::string("./usr/") + CS_INSTALL_LIBDIR + "/";
+    for (const std::string &file :
+         {std::string("./usr/include/cubestrip/cubestrip.h"),
+          std::string("./usr/include/cubestrip/codecs/PngWriter.h"), lib + "libcubestrip_runtime.a",
+          lib + "libcubestrip_converter.a", lib + "cmake/cubestrip/cubestripConfig.cmake",
+          lib + "cmake/cubestrip/cubestripConfigVersion.cmake", lib + "pkgconfig/cubestrip.pc",
+          std::string("./usr/share/doc/libcubestrip-dev/copyright"),
+          std::string("./usr/share/doc/libcubestrip-dev/changelog.gz")})
+        EXPECT_EQ(files.count(file), 1u) << file;
+    for (const std::string &file : files)
+        EXPECT_EQ(file.find("bin/"), std::string::npos) << file;
+
+    EXPECT_EQ(Field("Package", _devDeb), "libcubestrip-dev");
+    EXPECT_EQ(Field("Version", _devDeb), CS_VERSION);
+    EXPECT_EQ(Field("Section", _devDeb), "libdevel");
+    // Its CMake package and .pc file ask for libpng and zlib.
+    const std::string depends = Field("Depends", _devDeb);
+    for (const char *package : {"libpng-dev", "zlib1g-dev"})
+        EXPECT_NE(depends.find(package), std::string::npos) << package << " missing from: " << depends;
 }
 
 TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
@@ -138,14 +178,17 @@ TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
     EXPECT_EQ(manual.out.rfind(".TH CUBESTRIP 1", 0), 0u) << manual.out;
 }
 
-TEST_F(Package, LintianFindsNoError)
+// Both packages, the program's and the library's.
+TEST_F(Package, LintianFindsNoErrorOrWarning)
 {
     if (!HaveCommand("lintian"))
         GTEST_SKIP() << "lintian is not installed";
-    ProgramResult verdict = RunCommandLine("lintian " + ShellQuote(_deb));
+    ProgramResult verdict = RunCommandLine("lintian " + ShellQuote(_deb) + " " + ShellQuote(_devDeb));
     std::istringstream lines(verdict.out);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    }
     EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
 }
 

@@ -1,0 +1,164 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
+// The library used from several threads at once: loading, probing,
+// assembling and saving on eight threads gives each thread what it gets
+// alone, and no thread sees another's refusal or save failure. The test
+// command also runs this under ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConverterTestSupport.h"
+#include "TestSupport.h"
+#include "codecs/PixmapLoader.h"
+#include "codecs/PngWriter.h"
+#include "converter/Strip.h"
+#include "runtime/Strings.h"
+
+using namespace cubestrip;
+
+namespace {
+
+struct Job {
+    std::string name; // the input's file name
+    std::vector<uint8_t> file;
+    int factor;
+    bool saveFails; // the strip goes to a folder that is not there
+};
+
+// What one conversion gave.
+struct Outcome {
+    int probed = 0, probedWidth = 0, probedHeight = 0;
+    std::string refusal;     // LastLoadRefusal after a failed load
+    std::string saveFailure; // LastSaveFailure after a failed save
+    std::vector<uint8_t> strip;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome Convert(const TempDir &dir, const Job &job, const std::string &output)
+{
+    Outcome o;
+    const std::string input = dir.File(job.name);
+    o.probed = ProbePixmapSize(TSource(input), &o.probedWidth, &o.probedHeight);
+    PPixmap cross = LoadPixmap(TSource(input));
+    if (!cross) {
+        o.refusal = Utf8FromString(LastLoadRefusal());
+        return o;
+    }
+    PPixmap strip = AssembleStrip(cross, cross->width / 3, job.factor);
+    if (!SavePixmapPNG(strip, TSource(output), 5)) {
+        o.saveFailure = Utf8FromString(LastSaveFailure());
+        return o;
+    }
+    o.strip = ReadFileBytes(output);
+    return o;
+}
+
+uint8_t Mix(int x, int y, int salt) { return uint8_t(x * 7 + y * 13 + salt * 29); }
+
+TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
+{
+    const auto colours = [](int salt) {
+        return [salt](int x, int y, uint8_t rgb[3]) {
+            rgb[0] = Mix(x, y, salt);
+            rgb[1] = Mix(y, x, salt + 1);
+            rgb[2] = uint8_t(salt * 40);
+        };
+    };
+    std::vector<uint8_t> cutShort = PngRgb(60, 80, colours(9));
+    cutShort.resize(cutShort.size() / 2);
+    const std::vector<Job> jobs = {
+        {"a.bmp", Bmp24(96, 128, colours(1)), 1, false}, {"b.tga", Tga32(120, 160, colours(2)), 2, false},
+        {"c.png", PngRgb(48, 64, colours(3)), 1, false}, {"d.png", PngRgb(192, 256, colours(4)), 4, false},
+        {"e.bmp", Bmp24(36, 48, colours(5)), 2, true},   {"f.png", cutShort, 1, false},
+        {"g.tga", Tga32(30, 40, colours(7)), 1, false},  {"h.bmp", Bmp24(150, 200, colours(8)), 8, false},
+    };
+    TempDir dir;
+    for (const Job &job : jobs)
+        WriteFileBytes(dir.File(job.name), job.file);
+    const auto outputFor = [&](size_t job, int thread) {
+        return jobs[job].saveFails
+                   ? dir.File("missing/strip.png")
+                   : dir.File("strip-" + std::to_string(job) + "-" + std::to_string(thread) + ".png");
+    };
+
+    // One after another first.
+    std::vector<Outcome> alone;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        alone.push_back(Convert(dir, jobs[i], outputFor(i, -1)));
+    // The reference runs themselves are right: each good cross gives a strip
+    // of six faces, the short file and the missing folder give reasons.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].name);
+        if (jobs[i].name == "f.png") {
+            EXPECT_FALSE(alone[i].refusal.empty());
+        } else if (jobs[i].saveFails) {
+            EXPECT_FALSE(alone[i].saveFailure.empty());
+        } else {
+            const Picture strip = ReadPng(outputFor(i, -1));
+            const int edge = jobs[i].name == "a.bmp"   ? 32
+                             : jobs[i].name == "b.tga" ? 40
+                             : jobs[i].name == "c.png" ? 16
+                             : jobs[i].name == "d.png" ? 64
+                             : jobs[i].name == "g.tga" ? 10
+                                                       : 50;
+            EXPECT_EQ(strip.width, 6 * edge / jobs[i].factor);
+            EXPECT_EQ(strip.height, edge / jobs[i].factor);
+        }
+    }
+
+    // Then all at once, each thread going through the jobs from its own
+    // starting point, so that different formats and failures overlap.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 3;
+    std::vector<std::vector<std::string>> mismatches(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+                for (size_t k = 0; k < jobs.size(); ++k) {
+                    const size_t i = (k + size_t(t)) % jobs.size();
+                    if (!(Convert(dir, jobs[i], outputFor(i, t)) == alone[i]))
+                        mismatches[t].push_back(jobs[i].name);
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(mismatches[t].empty()) << "thread " << t << " differs on " << mismatches[t].front();
+}
+
+// A reader registered while other threads load joins the chain without
+// disturbing their loads.
+TEST(LibraryThreads, RegisteringAReaderWhileOthersLoadIsSafe)
+{
+    TempDir dir;
+    const std::vector<uint8_t> cross = Bmp24(30, 40, [](int x, int y, uint8_t rgb[3]) {
+        rgb[0] = Mix(x, y, 1);
+        rgb[1] = Mix(x, y, 2);
+        rgb[2] = Mix(x, y, 3);
+    });
+    WriteFileBytes(dir.File("sky.bmp"), cross);
+    struct TRefusingLoader : TPixmapLoader {
+        PPixmap LoadPixmap(const PStream &) override { return nullptr; }
+    };
+    std::vector<int> loaded(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                loaded[t] += LoadPixmap(TSource(dir.File("sky.bmp"))) != nullptr;
+        });
+    for (int i = 0; i < 20; ++i)
+        RegisterPixmapLoader(std::make_shared<TRefusingLoader>());
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(loaded, std::vector<int>(4, 20));
+}
+
+} // namespace
