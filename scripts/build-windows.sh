@@ -7,7 +7,9 @@
 #   scripts/build-windows.sh          builds build-windows/cubestrip.exe
 #   scripts/build-windows.sh --test   also builds the tests and runs them
 #                                     under wine (the image corpus tests
-#                                     too when CUBESTRIP_CORPUS_DIR names it)
+#                                     too when CUBESTRIP_CORPUS_DIR names it),
+#                                     and builds examples/ against the
+#                                     installed library
 #
 # Installs what it needs (as root). The first run cross-builds zlib, libpng
 # and GoogleTest into build-windows/deps/: zlib and libpng from Debian's
@@ -159,6 +161,17 @@ if [ "$TEST" -eq 1 ]; then
 fi
 cmake --build "$BUILD" -j "$JOBS"
 echo "Built $BUILD/cubestrip.exe"
+
+if [ "$TEST" -eq 1 ]; then
+    # The library as a Windows developer installs it, and examples/ built
+    # against that install; the Linux suite runs it under wine.
+    rm -rf "$BUILD/library"
+    cmake --install "$BUILD" --component development --prefix "$BUILD/library" >/dev/null
+    cross_cmake -S "$ROOT/examples" -B "$BUILD/examples" -DCS_WINDOWS_DEPS="$PREFIX;$BUILD/library" \
+        -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+    cmake --build "$BUILD/examples" -j "$JOBS"
+    echo "Built $BUILD/examples/make_strip.exe"
+fi
 
 if [ "$TEST" -eq 1 ]; then
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large

@@ -2,11 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The cubestrip authors
 # SPDX-License-Identifier: MIT
 # Sets everything up, builds, and runs every test; then runs them again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and
-# gives each fuzz target 30 seconds (build-fuzz/, with clang). First of all
-# it cross-builds the Windows program and runs its tests under wine
-# (build-windows/), so the Linux suite can compare the two programs. Before
-# all that it checks the formatting of every C++ file and the licence lines.
+# with AddressSanitizer and UndefinedBehaviorSanitizer on shared libraries
+# (build-asan/), runs the library's tests under ThreadSanitizer
+# (build-tsan/), and gives each fuzz target 30 seconds (build-fuzz/, with
+# clang). First of all it cross-builds the Windows program and runs its tests
+# under wine (build-windows/), so the Linux suite can compare the two
+# programs. Before all that it checks the formatting of every C++ file and the
+# licence lines.
 # The tests labelled "large" (edge-8192 skies: about 4.5 GB of memory and
 # minutes) are left out; run them with `ctest --test-dir build -L large`. The
 # image corpus tests and replays run when CUBESTRIP_CORPUS_DIR names the
@@ -34,10 +36,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON -DCUBESTRI
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
 
+# The sanitizer build is also the shared-library build: the program and the
+# tests run on libcubestrip_*.so there.
 ASAN_BUILD=${CUBESTRIP_ASAN_BUILD_DIR:-$ROOT/build-asan}
-cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=ON \
-    -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=address \
+    -DBUILD_SHARED_LIBS=ON -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" -LE large
+
+# The library's tests under ThreadSanitizer, the eight-thread conversion
+# among them; each test program runs whole, and any report fails it.
+TSAN_BUILD=${CUBESTRIP_TSAN_BUILD_DIR:-$ROOT/build-tsan}
+cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=thread \
+    -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
+TSAN_TESTS=(LibraryThreadsTest)
+for source in "$ROOT"/tests/{runtime,stream,pixmap,codecs}/*Test.cpp; do
+    TSAN_TESTS+=("$(basename "$source" .cpp)")
+done
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
+for test in "${TSAN_TESTS[@]}"; do
+    echo "ThreadSanitizer: $test"
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$TSAN_BUILD/$test" --gtest_brief=1
+done
 
 "$ROOT/fuzz/run.sh" 30
