@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "runtime/Platform.h"
 #include "runtime/Progress.h"
 
 namespace cubestrip {
@@ -65,7 +66,14 @@ void TProgressLine::Show(int phase, int64_t done, int64_t total)
     _phase = phase;
     _percent = percent;
     _shownAt = now;
-    _width = std::max(width, _width);
+    if (width > _width) {
+        // A signal that ends the run erases the line too, from its handler,
+        // so the shell's prompt does not follow it on the same line.
+        std::string blank(width + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        SetFatalSignalText(_out.File(), blank);
+        _width = width;
+    }
 }
 
 void TProgressLine::Clear()
@@ -76,6 +84,7 @@ void TProgressLine::Clear()
     blank.append(_width, u' ');
     blank += u'\r';
     _out.WriteText(blank);
+    SetFatalSignalText(_out.File(), {});
     _width = 0;
     _phase = 0;
     _percent = -1;
