@@ -479,6 +479,7 @@ const char *StepName(TSaveStep step)
     switch (step) {
     case TSaveStep::Open: return "open";
     case TSaveStep::CreateTemporary: return "create the temporary file";
+    case TSaveStep::Read: return "read back";
     case TSaveStep::Write: return "write";
     case TSaveStep::Sync: return "sync";
     case TSaveStep::Truncate: return "truncate";
@@ -490,6 +491,7 @@ const char *StepName(TSaveStep step)
     case TSaveStep::Replace: return "replace";
     case TSaveStep::SyncFolder: return "sync the folder";
     case TSaveStep::Close: return "close";
+    case TSaveStep::CloseUnwritten: return "close an unwritten file";
     case TSaveStep::Remove: return "remove";
     }
     return "?";
@@ -497,15 +499,16 @@ const char *StepName(TSaveStep step)
 
 // Permissions, owner and marks are kept as far as the process and the file
 // system allow; the folder sync only makes a finished rename outlast a
-// crash. Closing the written file (after its last write) fails the save,
-// closing one that was only looked at or tried does not.
+// crash. Closing a written file (a close that follows writes) fails the
+// save, closing one that was only looked at, read or tried does not.
 bool FaultFailsTheSave(TSaveStep step, bool afterTheWrites)
 {
     switch (step) {
     case TSaveStep::SetMode:
     case TSaveStep::SetOwner:
     case TSaveStep::SetMarks:
-    case TSaveStep::SyncFolder: return false;
+    case TSaveStep::SyncFolder:
+    case TSaveStep::CloseUnwritten: return false;
     case TSaveStep::Close: return afterTheWrites;
     default: return true;
     }
@@ -517,20 +520,28 @@ Bytes FaultBytes() { return PatternBytes(300000); }
 // Longer than the new bytes, so that a file written in place must be cut.
 const Bytes kLongOld(400000, 'o');
 
+// Where the new bytes go when the save cannot replace the old file.
+enum class InPlace {
+    No,
+    TemporaryRefused, // the folder takes no temporary file: the target is written in place
+    RenameRefused,    // the rename is refused (a sticky folder): the temporary's bytes are written in place
+};
+
 struct FaultCase {
     const char *name;
     bool oldFile;    // the target is there before the save
     bool otherOwner; // ... and belongs to the account without privileges
-    bool inPlace;    // the folder takes no temporary file: the target is written in place
+    InPlace inPlace;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
 const FaultCase kFaultCases[] = {
-    {"TargetAbsent", false, false, false},
-    {"TargetExists", true, false, false},
-    {"TargetOfAnotherOwner", true, true, false},
-    {"TargetWrittenInPlace", true, false, true},
+    {"TargetAbsent", false, false, InPlace::No},
+    {"TargetExists", true, false, InPlace::No},
+    {"TargetOfAnotherOwner", true, true, InPlace::No},
+    {"TargetWrittenInPlace", true, false, InPlace::TemporaryRefused},
+    {"TargetRenameRefused", true, false, InPlace::RenameRefused},
 };
 
 struct FaultRun {
@@ -541,9 +552,9 @@ struct FaultRun {
 
 // Writes in the encoder's piece size; the stream is gone before the
 // faults are.
-FaultRun SaveWithFault(const std::string &target, int failAt, bool inPlace)
+FaultRun SaveWithFault(const std::string &target, int failAt, InPlace inPlace)
 {
-    TSaveFaults faults(failAt, inPlace);
+    TSaveFaults faults(failAt, inPlace == InPlace::TemporaryRefused, inPlace == InPlace::RenameRefused);
     FaultRun run;
     if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &run.reason)) {
         const Bytes bytes = FaultBytes();
@@ -586,6 +597,8 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     const FaultCase &c = GetParam();
     if (c.otherOwner && !(HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0))
         GTEST_SKIP() << "only the superuser can give the old file to another user";
+    if (c.inPlace == InPlace::RenameRefused && PathsHaveDrives())
+        GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
     TempDir dir;
     const std::string target = dir.File("out.png");
     bool hidden = false;
@@ -617,11 +630,17 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         return std::count(clean.steps.begin(), clean.steps.end(), step);
     };
     EXPECT_GE(count(TSaveStep::Write), 3);
-    EXPECT_EQ(count(TSaveStep::Sync), 1);
+    EXPECT_EQ(count(TSaveStep::Sync), c.inPlace == InPlace::RenameRefused ? 2 : 1);
     EXPECT_GE(count(TSaveStep::Close), 1);
-    if (c.inPlace) {
+    if (c.inPlace == InPlace::TemporaryRefused) {
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
         EXPECT_EQ(count(TSaveStep::Rename) + count(TSaveStep::Replace), 0);
+    } else if (c.inPlace == InPlace::RenameRefused) {
+        EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
+        EXPECT_EQ(count(TSaveStep::Rename), 1);
+        EXPECT_GE(count(TSaveStep::Read), 3) << "the bytes are read back in pieces";
+        EXPECT_EQ(count(TSaveStep::Remove), 1);
+        EXPECT_EQ(count(TSaveStep::Truncate), 1);
     } else {
         EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
         EXPECT_EQ(count(c.oldFile && PathsHaveDrives() ? TSaveStep::Replace : TSaveStep::Rename), 1);
@@ -639,10 +658,11 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         }
     }
 
-    size_t lastWrite = 0;
-    for (size_t n = 0; n < clean.steps.size(); ++n)
-        if (clean.steps[n] == TSaveStep::Write)
-            lastWrite = n;
+    // Whether a step comes after writes that no close has ended yet.
+    std::vector<bool> afterWrites(clean.steps.size());
+    for (size_t n = 1; n < clean.steps.size(); ++n)
+        afterWrites[n] = clean.steps[n - 1] == TSaveStep::Write ||
+                         (clean.steps[n - 1] != TSaveStep::Close && afterWrites[n - 1]);
     for (size_t n = 0; n < clean.steps.size(); ++n) {
         const TSaveStep step = clean.steps[n];
         SCOPED_TRACE("step " + std::to_string(n) + ", " + StepName(step));
@@ -651,7 +671,7 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         ASSERT_GT(run.steps.size(), n);
         EXPECT_TRUE(std::equal(clean.steps.begin(), clean.steps.begin() + n + 1, run.steps.begin()))
             << "the same steps up to the fault";
-        EXPECT_EQ(run.result, FaultFailsTheSave(step, n > lastWrite) ? 0 : 1);
+        EXPECT_EQ(run.result, FaultFailsTheSave(step, afterWrites[n]) ? 0 : 1);
         if (run.result == 1) {
             EXPECT_EQ(ReadFileBytes(target), FaultBytes());
         } else {
@@ -659,7 +679,7 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
             EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
             if (!c.oldFile) {
                 EXPECT_FALSE(FileExists(target));
-            } else if (!c.inPlace) {
+            } else if (c.inPlace == InPlace::No) {
                 EXPECT_EQ(ReadFileBytes(target), kLongOld) << "the old file is intact";
             } else {
                 EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
