@@ -62,18 +62,19 @@ void TProgressLine::Show(int phase, int64_t done, int64_t total)
     const size_t width = text.size() - 1;
     if (width < _width)
         text.append(_width - width, u' ');
-    _out.WriteText(text);
-    _phase = phase;
-    _percent = percent;
-    _shownAt = now;
     if (width > _width) {
         // A signal that ends the run erases the line too, from its handler,
-        // so the shell's prompt does not follow it on the same line.
+        // so the shell's prompt does not follow it on the same line. Set
+        // before the line shows, so no moment shows a line it would miss.
         std::string blank(width + 2, ' ');
         blank.front() = blank.back() = '\r';
         SetFatalSignalText(_out.File(), blank);
         _width = width;
     }
+    _out.WriteText(text);
+    _phase = phase;
+    _percent = percent;
+    _shownAt = now;
 }
 
 void TProgressLine::Clear()

@@ -469,6 +469,200 @@ TEST(ReplacementStream, BackslashesSeparateFolders)
     EXPECT_EQ(ReadFileBytes(dir.File("sub/out.png")), (Bytes{'p', 'n', 'g'}));
 }
 
+std::vector<std::string> Entries(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- What the kernel decides -------------------------------------------------
+//
+// The target is opened as the shell's `>` opens it, so the kernel's own rules
+// on links, sticky folders and mount points apply to a save as they apply to
+// `>`.
+
+bool CanActAsAnotherUser() { return HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0; }
+
+// A folder like /tmp: everyone may add files, only owners may remove or
+// rename them.
+std::string StickyFolder(TempDir &dir)
+{
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const std::string shared = dir.File("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    return shared;
+}
+
+// Sets a kernel setting for the test's run and puts the old value back.
+class TKernelSetting {
+  public:
+    TKernelSetting(const char *name, int value) : _name(name), _previous(SetKernelSetting(name, value)) {}
+    ~TKernelSetting()
+    {
+        if (_previous >= 0)
+            SetKernelSetting(_name, _previous);
+    }
+    bool Set() const { return _previous >= 0; }
+
+  private:
+    const char *_name;
+    int _previous;
+};
+
+// Another user plants a link in a sticky folder to a file only root may
+// write (or to a name in root's folder); root then saves at the link's name.
+// With fs.protected_symlinks the kernel refuses to follow such a link, for
+// `>` and so for the save.
+TEST(KernelRules, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs the superuser and an account without privileges to plant the link";
+    TempDir dir;
+    const std::string shared = StickyFolder(dir);
+    const std::string rootOnly = dir.File("root-only");
+    fs::create_directory(rootOnly);
+    fs::permissions(rootOnly, fs::perms(0755));
+    const std::string secret = rootOnly + "/secret";
+    WriteFileBytes(secret, kOld);
+    fs::permissions(secret, fs::perms(0600));
+
+    for (const std::string &leadsTo : {secret, rootOnly + "/made.png"}) {
+        SCOPED_TRACE(leadsTo);
+        const std::string link = shared + "/evil_strip.png";
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        TChildOptions asNobody;
+        asNobody.unprivileged = true;
+        const int planted = RunInChild(
+            [&] {
+                std::error_code error;
+                fs::create_symlink(leadsTo, link, error);
+                return error ? 1 : 0;
+            },
+            asNobody);
+        ASSERT_EQ(planted, 0) << "the account without privileges plants the link";
+        ASSERT_EQ(OwnerOf(link), UnprivilegedOwner());
+
+        TKernelSetting protect("fs.protected_symlinks", 1);
+        if (!protect.Set())
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here (not root, or /proc is read-only)";
+        TString reason;
+        PReplacementStream stream = TReplacementStream::Open(StringFromBytes(link), &reason);
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(BytesFromString(reason), "Permission denied");
+        EXPECT_EQ(ReadFileBytes(secret), kOld);
+        EXPECT_EQ(FileModeBits(secret), 0600);
+        EXPECT_EQ(Entries(rootOnly), std::vector<std::string>{"secret"}) << "nothing made through the link";
+        EXPECT_EQ(Entries(shared), std::vector<std::string>{"evil_strip.png"});
+    }
+}
+
+// An ordinary user saves over a file that is not theirs but that they may
+// write, in a sticky folder: the kernel refuses the rename (EPERM), and the
+// file is written in place, as `>` would, keeping its owner and mode.
+TEST(KernelRules, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs the superuser to own a file and an account without privileges to save";
+    TempDir dir;
+    const std::string shared = StickyFolder(dir);
+    const std::string target = shared + "/out.png";
+    WriteFileBytes(target, kOld);
+    fs::permissions(target, fs::perms(0666));
+
+    TChildOptions asNobody;
+    asNobody.unprivileged = true;
+    EXPECT_EQ(RunInChild([&] { return Save(target, Act::Commit); }, asNobody), 1);
+    EXPECT_EQ(ReadFileBytes(target), NewBytes()) << "cut after the new bytes";
+    EXPECT_EQ(OwnerOf(target), ProcessOwner());
+    EXPECT_EQ(FileModeBits(target), 0666);
+    EXPECT_EQ(Entries(shared), std::vector<std::string>{"out.png"}) << "no temporary file is left";
+}
+
+// A file bind-mounted at the target (a container's volume): the rename is
+// refused (EBUSY) and the mounted file is written in place.
+TEST(KernelRules, AFileMountedAtTheTargetIsWrittenInPlace)
+{
+    if (!HasPermissionBits() || !IsSuperUser())
+        GTEST_SKIP() << "only the superuser may mount";
+    TempDir dir;
+    const std::string target = dir.File("out.png"), volume = dir.File("volume.png");
+    const Bytes underneath(1000, 'u');
+    WriteFileBytes(target, underneath);
+    WriteFileBytes(volume, kOld);
+    fs::permissions(volume, fs::perms(0640));
+    if (!BindMount(volume, target))
+        GTEST_SKIP() << "mount --bind is not permitted here";
+    struct TMounted {
+        std::string at;
+        ~TMounted() { Unmount(at); }
+    } mounted{target};
+
+    EXPECT_EQ(Save(target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(volume), NewBytes()) << "the mounted file gets the bytes, cut after them";
+    EXPECT_EQ(FileModeBits(volume), 0640);
+    ASSERT_EQ(Unmount(target), 1);
+    mounted.at.clear();
+    EXPECT_EQ(ReadFileBytes(target), underneath) << "the file under the mount is not touched";
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.png", "volume.png"}));
+}
+
+// --- What a replacement keeps and loses ---------------------------------------
+//
+// A replaced file is a new file under the old name: its mode and owner are
+// set again, but whatever else the kernel kept on the old one stays there.
+
+// Skips the test where the old file cannot be made as the case needs.
+class WhatAReplacementLoses : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!HasPermissionBits())
+            GTEST_SKIP() << "ReplaceFileW keeps what Windows keeps; these are the rules of a POSIX rename";
+        WriteFileBytes(_target, kOld);
+        fs::permissions(_target, fs::perms(0644));
+    }
+
+    TempDir _dir;
+    const std::string _target = _dir.File("out.png");
+};
+
+TEST_F(WhatAReplacementLoses, AHardLinkToTheOldFileKeepsTheOldBytes)
+{
+    const std::string other = _dir.File("other.png");
+    std::error_code error;
+    fs::create_hard_link(_target, other, error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(ReadFileBytes(other), kOld);
+}
+
+TEST_F(WhatAReplacementLoses, ExtendedAttributesAreNotCopied)
+{
+    if (SetUserAttribute(_target, "origin", "camera") != 1)
+        GTEST_SKIP() << "the file system here takes no user extended attributes";
+    ASSERT_EQ(HasUserAttribute(_target, "origin"), 1);
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(HasUserAttribute(_target, "origin"), 0);
+}
+
+TEST_F(WhatAReplacementLoses, AccessListsAreNotCopied)
+{
+    if (UnprivilegedOwner().user < 0 || GrantReadByAccessList(_target, UnprivilegedOwner().user) != 1)
+        GTEST_SKIP() << "the file system here takes no access-control lists";
+    ASSERT_EQ(HasAccessList(_target), 1);
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(HasAccessList(_target), 0);
+}
+
 // --- A fault in every step ----------------------------------------------------
 //
 // A save runs once without a fault to learn its steps, then once more for
@@ -579,15 +773,6 @@ bool NewBytesThenOld(const Bytes &file, const Bytes &fresh, const Bytes &old)
     if (same < old.size())
         expected.insert(expected.end(), old.begin() + same, old.end());
     return file == expected;
-}
-
-std::vector<std::string> Entries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class EveryStepFails : public testing::TestWithParam<FaultCase> {};
