@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "runtime/Platform.h"
 #include "runtime/Progress.h"
 
 namespace cubestrip {
@@ -61,11 +62,19 @@ void TProgressLine::Show(int phase, int64_t done, int64_t total)
     const size_t width = text.size() - 1;
     if (width < _width)
         text.append(_width - width, u' ');
+    if (width > _width) {
+        // A signal that ends the run erases the line too, from its handler,
+        // so the shell's prompt does not follow it on the same line. Set
+        // before the line shows, so no moment shows a line it would miss.
+        std::string blank(width + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        SetFatalSignalText(_out.File(), blank);
+        _width = width;
+    }
     _out.WriteText(text);
     _phase = phase;
     _percent = percent;
     _shownAt = now;
-    _width = std::max(width, _width);
 }
 
 void TProgressLine::Clear()
@@ -76,6 +85,7 @@ void TProgressLine::Clear()
     blank.append(_width, u' ');
     blank += u'\r';
     _out.WriteText(blank);
+    SetFatalSignalText(_out.File(), {});
     _width = 0;
     _phase = 0;
     _percent = -1;

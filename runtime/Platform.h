@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "Api.h"
@@ -60,6 +61,15 @@ int IsRelativePath(const TString &path);
 
 // 1 when the C stream goes to a terminal (a console on Windows), else 0.
 int IsTerminal(FILE *stream);
+
+// Bytes written straight to the stream's file when a signal ends the
+// process, such as what erases a line that rewrites itself on a terminal: on
+// POSIX every catchable signal whose default action ends the process, on
+// Windows none. A later call replaces the bytes; empty bytes (or a null
+// stream) take them back. At most 256 bytes: longer ones are not kept, and
+// give 0. The stream's buffer is not flushed then, so flush what comes
+// before. 1 when kept (or taken back).
+int SetFatalSignalText(FILE *stream, std::string_view bytes);
 
 // 1 when both paths name one existing file (the same file reached through a
 // link counts), else 0. Backslashes separate folders, as when opening.

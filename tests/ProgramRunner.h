@@ -27,7 +27,19 @@ struct TChildOptions {
 // by returning. Exceptions leaving body end the child with 254.
 int RunInChild(const std::function<int()> &body, const TChildOptions &options = {});
 
-enum class TSignal { Interrupt, Terminate, Hangup, FileSizeLimit };
+enum class TSignal {
+    Interrupt,
+    Terminate,
+    Hangup,
+    FileSizeLimit,
+    Quit,
+    User1,
+    User2,
+    Alarm,
+    VirtualAlarm,
+    Profile,
+    BrokenPipe,
+};
 
 // True where a running program can be sent the signals above.
 bool HasSignals();
@@ -44,6 +56,10 @@ struct ProgramRun {
     bool unprivileged = false;
     // Standard error goes to a pseudo-terminal instead of a file.
     bool errorOnTerminal = false;
+    // With errorOnTerminal: the signal goes to the program once the terminal
+    // shows a progress percent.
+    bool signalOnProgress = false;
+    TSignal progressSignal = TSignal::Interrupt;
     // Every write to standard output fails.
     bool failingStdout = false;
     // Files may grow to this many bytes; a write beyond raises the platform's
@@ -60,6 +76,7 @@ std::string ProgramRunUnsupported(const ProgramRun &how);
 
 struct ProgramResult {
     int status = -1; // the exit status; -1 when it did not start or did not exit by itself
+    int signal = 0;  // the signal that ended it, 0 if none
     std::string out;
     std::string err;
 };

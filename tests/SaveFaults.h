@@ -20,6 +20,7 @@ using namespace cubestrip;
 enum class TSaveStep {
     Open,            // an existing file or device (on Windows also the look at the target)
     CreateTemporary, // the .cubestrip-XXXXXX file
+    Read,            // a temporary file read back, to be written in place
     Write,
     Sync,     // fsync, FlushFileBuffers
     Truncate, // a file written in place cut at its new end
@@ -30,7 +31,8 @@ enum class TSaveStep {
     Rename,        // to a target that is not there (MoveFileExW on Windows)
     Replace,       // ReplaceFileW over a target that is there
     SyncFolder,
-    Close,
+    Close,          // a file that was written (on Windows every handle)
+    CloseUnwritten, // one only looked at, read or tried (POSIX)
     Remove,
 };
 
@@ -39,7 +41,9 @@ class TSaveFaults {
     // failAt: the step to fail, from 0; -1 fails none. refuseTemporaries:
     // every temporary file is refused for want of permission, as in a folder
     // that takes no new file, so that the target is written in place.
-    explicit TSaveFaults(int failAt = -1, bool refuseTemporaries = false);
+    // refuseRenames: every rename is refused with EPERM, as in a sticky
+    // folder, so that the temporary's bytes are written in place (POSIX).
+    explicit TSaveFaults(int failAt = -1, bool refuseTemporaries = false, bool refuseRenames = false);
     ~TSaveFaults();
     TSaveFaults(const TSaveFaults &) = delete;
     TSaveFaults &operator=(const TSaveFaults &) = delete;
@@ -52,12 +56,14 @@ class TSaveFaults {
         return _failAt >= 0 && _steps.size() == static_cast<size_t>(_failAt) + 1;
     }
     bool RefusesTemporaries() const { return _refuseTemporaries; }
+    bool RefusesRenames() const { return _refuseRenames; }
 
     const std::vector<TSaveStep> &Steps() const { return _steps; }
 
   private:
     int _failAt;
     bool _refuseTemporaries;
+    bool _refuseRenames;
     std::vector<TSaveStep> _steps;
 };
 

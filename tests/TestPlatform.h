@@ -66,6 +66,27 @@ int MakeSocketFile(const std::string &path);
 // reader still waiting in its open gets an empty stream instead of hanging.
 void ReleaseFifoReader(const std::string &path);
 
+// --- What the kernel keeps beside a file --------------------------------------
+
+// Each returns 1 when done, 0 where the platform, the file system or the
+// process's privileges do not allow it.
+
+// Sets a kernel setting ("fs.protected_symlinks"); its previous value, or -1
+// where it cannot be read and set.
+int SetKernelSetting(const std::string &name, int value);
+// Mounts the file (or folder) from at the name at, as `mount --bind` does.
+int BindMount(const std::string &from, const std::string &at);
+int Unmount(const std::string &at);
+// A user extended attribute ("user.NAME") on the file.
+int SetUserAttribute(const std::string &path, const std::string &name, const std::string &value);
+// 1 when the file carries it, 0 when not, -1 where there are none.
+int HasUserAttribute(const std::string &path, const std::string &name);
+// An access-control list on the file that also lets the user read it.
+int GrantReadByAccessList(const std::string &path, int64_t user);
+// 1 when the file carries an access-control list beyond its mode bits, 0
+// when not, -1 where there are none.
+int HasAccessList(const std::string &path);
+
 // --- Facts of the platform --------------------------------------------------
 
 // Whether arguments and file names reach the program as UTF-16 (Windows)

@@ -79,4 +79,8 @@ void *AllocateAligned(size_t bytes, size_t alignment)
 
 void FreeAligned(void *block) { _aligned_free(block); }
 
+// Nothing is kept: a save's temporary file is marked for deletion by the
+// system itself (stream/windows), and the console's line is left as it is.
+int SetFatalSignalText(FILE *, std::string_view bytes) { return bytes.empty() ? 1 : 0; }
+
 } // namespace cubestrip

@@ -5,37 +5,43 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
-#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "stream/posix/SaveCalls.h"
 
+#include "runtime/posix/FatalSignals.h"
 #include "runtime/posix/SystemName.h"
 
 namespace cubestrip {
 
+// Decides from what the kernel opened, not from what the name seems to say:
+// the target is opened as the shell's `>` would open it, so every rule the
+// kernel applies to following links applies here too, and fstat of that
+// descriptor tells what it is and where it really lies.
 struct TReplacementStream::TPlatform {
-    std::string target;        // the file that gets replaced, symbolic links resolved
+    std::string target;        // where the replaced file really lies
     std::string temp;          // the temporary file; empty for a direct write
     int slot = -1;             // its place in the clean-up list, -1 when not listed
     int fd = -1;               // the file written, -1 once closed
+    int targetFd = -1;         // the target, kept open to be written in place when the rename is refused
     bool trimOnCommit = false; // a regular file written in place: cut after the new bytes
+    std::string created;       // a file made through a dangling link, removed again on failure
+    dev_t createdDevice = 0;
+    ino_t createdInode = 0;
 };
 
 namespace {
 
 // --- The system calls --------------------------------------------------------
 
-int OpenExisting(const char *path, int flags) { return open(path, flags); }
+int OpenCall(const char *path, int flags, mode_t mode) { return open(path, flags, mode); }
 
 int SyncFolderCall(const char *folder)
 {
@@ -49,104 +55,9 @@ int SyncFolderCall(const char *folder)
     return result;
 }
 
-const TSaveCalls kSystemCalls = {OpenExisting, mkostemp, write,          fsync, ftruncate, fchmod,
-                                 fchown,       rename,   SyncFolderCall, close, unlink};
+const TSaveCalls kSystemCalls = {OpenCall, mkostemp, read,   write,          fsync, ftruncate,
+                                 fchmod,   fchown,   rename, SyncFolderCall, close, unlink};
 const TSaveCalls *installedCalls = &kSystemCalls;
-
-// --- Clean-up on interrupting signals ---------------------------------------
-//
-// Temporary files still open when SIGINT, SIGTERM, SIGHUP or SIGXFSZ arrives
-// are removed before the signal ends the process. The handler only reads a
-// fixed list of names and calls unlink, both safe inside a signal handler.
-// SIGKILL cannot be caught: a killed run leaves its .cubestrip-XXXXXX file.
-
-constexpr int kSlots = 32;
-std::atomic<char *> cleanupNames[kSlots];
-static_assert(std::atomic<char *>::is_always_lock_free, "the signal handler reads the list without locks");
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-constexpr int kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
-struct sigaction previousActions[kSignalCount];
-
-void RemoveTemporaryFiles(int signal)
-{
-    const int savedErrno = errno;
-    for (std::atomic<char *> &name : cleanupNames) {
-        char *path = name.load();
-        if (path)
-            unlink(path);
-    }
-    // Then what the signal would have done without us: the previous action,
-    // normally the default one, which ends the process once we return.
-    for (int i = 0; i < kSignalCount; ++i)
-        if (kCleanupSignals[i] == signal)
-            sigaction(signal, &previousActions[i], nullptr);
-    raise(signal);
-    errno = savedErrno;
-}
-
-void InstallCleanupHandler()
-{
-    // Once per process, whichever thread saves first.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporaryFiles;
-        sigemptyset(&action.sa_mask);
-        for (int signal : kCleanupSignals)
-            sigaddset(&action.sa_mask, signal);
-        action.sa_flags = SA_RESTART;
-        for (int i = 0; i < kSignalCount; ++i) {
-            sigaction(kCleanupSignals[i], nullptr, &previousActions[i]);
-            // A signal the process was told to ignore (nohup, a background job)
-            // stays ignored.
-            if (previousActions[i].sa_handler != SIG_IGN)
-                sigaction(kCleanupSignals[i], &action, nullptr);
-        }
-    });
-}
-
-// Keeps the clean-up signals away while a file and its entry in the list
-// change together, so the handler never sees one without the other.
-class TSignalBlock {
-  public:
-    TSignalBlock()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kCleanupSignals)
-            sigaddset(&set, signal);
-        pthread_sigmask(SIG_BLOCK, &set, &_saved);
-    }
-    ~TSignalBlock() { pthread_sigmask(SIG_SETMASK, &_saved, nullptr); }
-    TSignalBlock(const TSignalBlock &) = delete;
-    TSignalBlock &operator=(const TSignalBlock &) = delete;
-
-  private:
-    sigset_t _saved;
-};
-
-// -1 when the list is full: the file is then still removed by Discard, only
-// not by the signal handler.
-int ListForCleanup(const std::string &path)
-{
-    for (int i = 0; i < kSlots; ++i) {
-        char *expected = nullptr;
-        char *copy = strdup(path.c_str());
-        if (!copy)
-            return -1;
-        if (cleanupNames[i].compare_exchange_strong(expected, copy))
-            return i;
-        free(copy);
-    }
-    return -1;
-}
-
-void UnlistForCleanup(int slot)
-{
-    if (slot >= 0)
-        free(cleanupNames[slot].exchange(nullptr));
-}
 
 // --- Paths -------------------------------------------------------------------
 
@@ -165,38 +76,37 @@ std::string FolderOf(const std::string &path)
     return BytesFromString(cubestrip::FolderOf(StringFromBytes(path), TPathStyle::Posix));
 }
 
-// Follows symbolic links to the name of the file that opening the path would
-// reach, also when that file does not exist yet (a dangling link). Fills
-// status (or sets exists to false); returns 0 with errno set on failure.
-int ResolveTarget(std::string &path, struct stat &status, bool &exists)
+// Whether the path itself (no link at its end) is the file.
+bool NamesFile(const std::string &path, const struct stat &file)
 {
-    // The kernel's own limit on links in one lookup.
-    for (int hops = 0; hops < 40; ++hops) {
-        if (lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT)
-                return 0;
-            exists = false;
-            return 1;
+    struct stat found {};
+    return lstat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_dev == file.st_dev &&
+           found.st_ino == file.st_ino;
+}
+
+// Where the open regular file lies, from the descriptor: the name the kernel
+// keeps for it, checked to still reach that file. Without /proc, the name
+// given, if no link stands there. Empty when neither holds (say the file was
+// moved meanwhile).
+std::string WhereOpenFileLies(int fd, const struct stat &file, const std::string &name)
+{
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(handle.c_str(), path.data(), path.size());
+        if (n < 0) {
+            path.clear();
+            break;
         }
-        if (!S_ISLNK(status.st_mode)) {
-            exists = true;
-            return 1;
+        if (static_cast<size_t>(n) < path.size()) {
+            path.resize(static_cast<size_t>(n));
+            break;
         }
-        std::string link(static_cast<size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
-        for (;;) {
-            const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-            if (n < 0)
-                return 0;
-            if (static_cast<size_t>(n) < link.size()) {
-                link.resize(static_cast<size_t>(n));
-                break;
-            }
-            link.resize(link.size() * 2);
-        }
-        path = link.starts_with('/') ? link : FolderOf(path) + link;
+        path.resize(path.size() * 2);
     }
-    errno = ELOOP;
-    return 0;
+    if (path.starts_with('/') && NamesFile(path, file))
+        return path;
+    return NamesFile(name, file) ? name : std::string();
 }
 
 // The mode a file made by open(..., 0666) would get.
@@ -233,6 +143,79 @@ void SyncFolder(const std::string &folder)
     [[maybe_unused]] const int ignored = SaveCalls().syncFolder(folder.empty() ? "." : folder.c_str());
 }
 
+// A rename refused for a reason that a write in place does not meet: a
+// sticky folder where the file is another's (EPERM), a file mounted at its
+// name (EBUSY), a name on another file system (EXDEV).
+bool WriteInPlaceInstead(int error) { return error == EPERM || error == EBUSY || error == EXDEV; }
+
+// Every byte given to the file, or the system's reason why not.
+TStatus WriteEvery(int fd, const uint8_t *bytes, size_t count)
+{
+    const TSaveCalls &calls = SaveCalls();
+    while (count > 0) {
+        const ssize_t n = calls.write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return SystemFailure(errno);
+        if (n == 0) // would never end
+            return SystemFailure(EIO);
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return {};
+}
+
+// After the rename was refused: the temporary file's bytes go into the
+// target through the descriptor opened at the start, which is then cut to
+// their length. The temporary is removed first, while its bytes are still
+// at hand, so no signal or failure can leave it.
+TStatus CopyInPlace(TReplacementStream::TPlatform &platform)
+{
+    const TSaveCalls &calls = SaveCalls();
+    const int reader = calls.open(platform.temp.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (reader == -1)
+        return SystemFailure(errno);
+    {
+        TFatalSignalBlock block;
+        if (calls.unlink(platform.temp.c_str()) != 0) {
+            const int error = errno;
+            calls.close(reader);
+            return SystemFailure(error);
+        }
+        UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+        platform.temp.clear();
+    }
+    platform.fd = std::exchange(platform.targetFd, -1);
+    TStatus done;
+    std::vector<uint8_t> buffer(64 * 1024);
+    off_t length = 0;
+    for (;;) {
+        const ssize_t n = calls.read(reader, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            done = SystemFailure(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done = WriteEvery(platform.fd, buffer.data(), static_cast<size_t>(n));
+        if (!done)
+            break;
+        length += n;
+    }
+    // Only read: its close loses nothing.
+    calls.close(reader);
+    if (done && calls.ftruncate(platform.fd, length) != 0)
+        done = SystemFailure(errno);
+    if (done && calls.fsync(platform.fd) != 0)
+        done = SystemFailure(errno);
+    if (calls.close(std::exchange(platform.fd, -1)) != 0 && done)
+        done = SystemFailure(errno);
+    return done;
+}
+
 } // namespace
 
 const TSaveCalls &SaveCalls() { return *installedCalls; }
@@ -247,21 +230,13 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         SetReason(reason, path.empty() ? ENOENT : EINVAL);
         return nullptr;
     }
-    std::string name = SystemName(path);
-
-    struct stat status {};
-    bool exists = false;
-    if (!ResolveTarget(name, status, exists)) {
-        SetReason(reason, errno);
-        return nullptr;
-    }
-    if ((exists && S_ISDIR(status.st_mode)) || name.back() == '/') {
+    const std::string name = SystemName(path);
+    if (name.back() == '/') {
         SetReason(reason, EISDIR);
         return nullptr;
     }
 
     auto platform = std::make_unique<TPlatform>();
-    platform->target = name;
     const TSaveCalls &calls = SaveCalls();
     auto adopt = [&platform](int fd) {
         platform->fd = fd;
@@ -270,60 +245,87 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         stream->_open = true;
         return stream;
     };
+    auto fail = [&platform, reason](int error) -> std::shared_ptr<TReplacementStream> {
+        auto stream = std::make_shared<TReplacementStream>();
+        stream->_platform = std::move(platform);
+        stream->Discard();
+        SetReason(reason, error);
+        return nullptr;
+    };
 
-    // Devices, FIFOs and sockets are written in place, as opening the path
-    // would: renaming a regular file over them would destroy them.
-    if (exists && !S_ISREG(status.st_mode)) {
-        const int fd = calls.open(name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (fd == -1) {
-            SetReason(reason, errno);
-            return nullptr;
+    // What `>` would open: links followed by the kernel, a folder, a socket
+    // or a file the process may not write refused with its reason. Nothing
+    // is created here but through a dangling link, as `>` would: an absent
+    // file appears only by the rename, whole.
+    int target = calls.open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (target == -1) {
+        int error = errno;
+        struct stat link {};
+        if (error == ENOENT && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            target = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+            error = errno;
+            struct stat made {};
+            if (target != -1 && fstat(target, &made) == 0) {
+                platform->createdDevice = made.st_dev;
+                platform->createdInode = made.st_ino;
+                platform->created = WhereOpenFileLies(target, made, name);
+            }
         }
-        return adopt(fd);
+        // A link that leads nowhere the kernel can make a file fails as `>`
+        // would; only a name with nothing at all there is left to the rename.
+        if (target == -1 && (error != ENOENT || S_ISLNK(link.st_mode)))
+            return fail(error);
+    }
+    platform->targetFd = target;
+
+    struct stat status {};
+    if (target != -1 && fstat(target, &status) != 0)
+        return fail(errno);
+    // A FIFO, a device, a pipe (a link to /dev/stdout): written in place
+    // through that descriptor; renaming a file over them would destroy them.
+    if (target != -1 && !S_ISREG(status.st_mode)) {
+        platform->targetFd = -1;
+        return adopt(target);
     }
 
-    // A file that could not be opened for writing is not replaced either.
-    // The descriptor is kept for the direct write below.
-    int direct = -1;
-    if (exists) {
-        direct = calls.open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (direct == -1) {
-            SetReason(reason, errno);
-            return nullptr;
+    if (target == -1) {
+        platform->target = name;
+    } else {
+        platform->target = WhereOpenFileLies(target, status, name);
+        // Where the file lies is not known: it can still be written.
+        if (platform->target.empty()) {
+            platform->trimOnCommit = true;
+            platform->targetFd = -1;
+            return adopt(target);
         }
     }
 
-    const std::string folder = FolderOf(name);
-    std::string temp = folder + ".cubestrip-XXXXXX";
+    std::string temp = FolderOf(platform->target) + ".cubestrip-XXXXXX";
     int fd = -1;
     int error = 0;
     {
-        InstallCleanupHandler();
-        TSignalBlock block;
+        InstallFatalSignalHandler();
+        TFatalSignalBlock block;
         fd = calls.makeTemporary(temp.data(), O_CLOEXEC);
         error = errno;
         if (fd != -1)
-            platform->slot = ListForCleanup(temp);
+            platform->slot = ListForRemovalOnSignal(temp);
     }
     if (fd == -1) {
         // A folder that takes no new file, holding a file that may be
-        // written: the one case written in place, so a failure in the middle
-        // of the write loses the old bytes. The old file is cut only at the
-        // commit, so a save refused before its first byte still keeps it.
-        if (direct != -1 && (error == EACCES || error == EPERM)) {
+        // written: written in place, so a failure in the middle of the write
+        // loses the old bytes. The old file is cut only at the commit, so a
+        // save refused before its first byte still keeps it.
+        if (target != -1 && (error == EACCES || error == EPERM)) {
             platform->trimOnCommit = true;
-            return adopt(direct);
+            platform->targetFd = -1;
+            return adopt(target);
         }
-        if (direct != -1)
-            calls.close(direct);
-        SetReason(reason, error);
-        return nullptr;
+        return fail(error);
     }
-    if (direct != -1)
-        calls.close(direct);
     platform->temp = temp;
 
-    if (exists)
+    if (target != -1)
         TakeOverAttributes(fd, status);
     else
         calls.fchmod(fd, CreationMode());
@@ -332,19 +334,7 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
 
 TStatus TReplacementStream::WriteOut(const uint8_t *bytes, size_t count)
 {
-    const TSaveCalls &calls = SaveCalls();
-    while (count > 0) {
-        const ssize_t n = calls.write(_platform->fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return SystemFailure(errno);
-        if (n == 0) // would never end
-            return SystemFailure(EIO);
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return {};
+    return WriteEvery(_platform->fd, bytes, count);
 }
 
 int TReplacementStream::Commit(TString *reason)
@@ -371,32 +361,34 @@ int TReplacementStream::Commit(TString *reason)
     _open = false;
     _buffered = 0;
     _pos = 0;
+    if (done && !direct) {
+        int error = 0;
+        {
+            TFatalSignalBlock block;
+            if (calls.rename(platform.temp.c_str(), platform.target.c_str()) != 0) {
+                error = errno;
+            } else {
+                UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+                platform.temp.clear();
+            }
+        }
+        if (error && WriteInPlaceInstead(error) && platform.targetFd != -1)
+            done = CopyInPlace(platform);
+        else if (error)
+            done = SystemFailure(error);
+        else
+            SyncFolder(FolderOf(platform.target));
+    }
     if (!done) {
         Discard();
         if (reason)
             *reason = done.Reason();
         return 0;
     }
-    if (direct)
-        return 1;
-
-    int error = 0;
-    {
-        TSignalBlock block;
-        if (calls.rename(platform.temp.c_str(), platform.target.c_str()) != 0) {
-            error = errno;
-        } else {
-            UnlistForCleanup(platform.slot);
-            platform.slot = -1;
-            platform.temp.clear();
-        }
-    }
-    if (error) {
-        Discard();
-        SetReason(reason, error);
-        return 0;
-    }
-    SyncFolder(FolderOf(platform.target));
+    // The old file, only looked at: its close loses nothing.
+    if (platform.targetFd != -1)
+        calls.close(std::exchange(platform.targetFd, -1));
+    platform.created.clear();
     return 1;
 }
 
@@ -407,16 +399,27 @@ void TReplacementStream::Discard()
     _pos = 0;
     if (!_platform)
         return;
+    TPlatform &platform = *_platform;
     const TSaveCalls &calls = SaveCalls();
-    if (_platform->fd != -1)
-        calls.close(std::exchange(_platform->fd, -1));
-    if (_platform->temp.empty())
+    if (platform.fd != -1)
+        calls.close(std::exchange(platform.fd, -1));
+    if (platform.targetFd != -1)
+        calls.close(std::exchange(platform.targetFd, -1));
+    // A file made through a dangling link for this save, still empty, goes
+    // again: the failed save leaves the link dangling as it found it.
+    if (!platform.created.empty()) {
+        struct stat made {};
+        if (lstat(platform.created.c_str(), &made) == 0 && made.st_dev == platform.createdDevice &&
+            made.st_ino == platform.createdInode && made.st_size == 0)
+            calls.unlink(platform.created.c_str());
+        platform.created.clear();
+    }
+    if (platform.temp.empty())
         return;
-    TSignalBlock block;
-    calls.unlink(_platform->temp.c_str());
-    UnlistForCleanup(_platform->slot);
-    _platform->slot = -1;
-    _platform->temp.clear();
+    TFatalSignalBlock block;
+    calls.unlink(platform.temp.c_str());
+    UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+    platform.temp.clear();
 }
 
 } // namespace cubestrip

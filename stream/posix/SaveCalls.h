@@ -11,12 +11,15 @@ namespace CUBESTRIP_API cubestrip {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each, so that a test can put its own in their place and
-// fail any one of them. Queries (lstat, readlink, umask) are called directly,
-// and so is the signal handler's unlink, which must stay async-signal-safe.
+// fail any one of them. Queries (fstat, lstat, readlink, umask) are called
+// directly, and so is the signal handler's unlink, which must stay
+// async-signal-safe.
 struct TSaveCalls {
-    // An existing file or device, for a direct write; never creates.
-    int (*open)(const char *path, int flags);
+    // The target as the kernel finds it (creating it only through a
+    // dangling link), and a temporary file read back.
+    int (*open)(const char *path, int flags, mode_t mode);
     int (*makeTemporary)(char *pattern, int flags); // mkostemp
+    ssize_t (*read)(int fd, void *bytes, size_t count);
     ssize_t (*write)(int fd, const void *bytes, size_t count);
     int (*fsync)(int fd);
     int (*ftruncate)(int fd, off_t length);

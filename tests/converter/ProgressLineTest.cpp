@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "ProgramRunner.h"
 #include "converter/ProgressLine.h"
 #include "runtime/Progress.h"
 
@@ -83,6 +85,23 @@ TEST_F(ProgressLineTest, PadsAShorterLineAndErasesTheLongest)
     EXPECT_EQ(Written(), "") << "nothing left to erase";
     _line->Show(PROGRESS_WRITING, 7, 5); // past the end counts as done
     EXPECT_EQ(Written(), "\rcubestrip: writing 100%");
+}
+
+// A signal that ends the process mid-run erases the longest line shown, as
+// Clear() would have.
+TEST_F(ProgressLineTest, ASignalThatEndsTheProcessErasesTheLine)
+{
+    if (!HasSignals())
+        GTEST_SKIP() << "no signals on this platform";
+    _line->Start();
+    const int ended = RunInChild([this] {
+        _line->Show(PROGRESS_WRITING, 1, 20);
+        _line->Show(PROGRESS_BUILDING, 1, 6);
+        std::raise(SignalNumber(TSignal::Terminate));
+        return 0;
+    });
+    EXPECT_EQ(ended, -1) << "ended by the signal";
+    EXPECT_EQ(Written(), "\rcubestrip: writing 5%\rcubestrip: building 16%\r" + std::string(23, ' ') + "\r");
 }
 
 TEST(ProgressHook, ReachesTheHookAndSwallowsWhatItRaises)

@@ -5,6 +5,7 @@
 // middle of the encode, and asked to write its strip over its own input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -117,12 +118,86 @@ TEST_P(Interrupted, MidEncodeKeepsTheOldStripAndLeavesNoTemporary)
     EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky.bmp", "sky_strip.png"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
-                         testing::Values(SignalCase{"Interrupt", TSignal::Interrupt},
-                                         SignalCase{"Terminate", TSignal::Terminate},
-                                         SignalCase{"Hangup", TSignal::Hangup},
-                                         SignalCase{"FileSizeLimit", TSignal::FileSizeLimit}),
-                         [](const testing::TestParamInfo<SignalCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Interrupted,
+    testing::Values(SignalCase{"Interrupt", TSignal::Interrupt}, SignalCase{"Terminate", TSignal::Terminate},
+                    SignalCase{"Hangup", TSignal::Hangup},
+                    SignalCase{"FileSizeLimit", TSignal::FileSizeLimit}, SignalCase{"Quit", TSignal::Quit},
+                    SignalCase{"User1", TSignal::User1}, SignalCase{"User2", TSignal::User2},
+                    SignalCase{"Alarm", TSignal::Alarm}, SignalCase{"VirtualAlarm", TSignal::VirtualAlarm},
+                    SignalCase{"Profile", TSignal::Profile}, SignalCase{"BrokenPipe", TSignal::BrokenPipe}),
+    [](const testing::TestParamInfo<SignalCase> &info) { return info.param.name; });
+
+class InterruptedOnATerminal : public SavingEndToEnd, public testing::WithParamInterface<SignalCase> {};
+
+// The progress line on the terminal is erased before the signal ends the
+// run, so the shell's prompt starts a line of its own.
+TEST_P(InterruptedOnATerminal, ErasesTheProgressLine)
+{
+    const SignalCase &c = GetParam();
+    ProgramRun how;
+    how.errorOnTerminal = true;
+    if (c.signal == TSignal::FileSizeLimit) {
+        how.fileSizeLimit = 64 * 1024; // in the middle of the write
+    } else {
+        how.signalOnProgress = true;
+        how.progressSignal = c.signal;
+    }
+    how.workingDirectory = _elsewhere.Path().string();
+    if (const std::string unsupported = ProgramRunUnsupported(how); !unsupported.empty())
+        GTEST_SKIP() << unsupported;
+    if (!HasSignals())
+        GTEST_SKIP() << "no signals on this platform";
+    // 37 MB as a BMP: the line shows while it loads.
+    WriteFileBytes(Home("sky.bmp"), Bmp24(3 * 1024, 4 * 1024, Noise));
+
+    const ProgramResult run = RunProgram(_program, {"sky.bmp"}, how);
+    EXPECT_EQ(run.signal, SignalNumber(c.signal)) << "status " << run.status;
+    EXPECT_EQ(run.out, "Loading \"sky.bmp\"...\r\n");
+    // The erase covers the longest line shown, and nothing follows it.
+    size_t longest = 0;
+    for (size_t at = run.err.find("\rcubestrip: "); at != std::string::npos;
+         at = run.err.find("\rcubestrip: ", at + 1))
+        longest = std::max(longest, run.err.find('\r', at + 1) - at - 1);
+    ASSERT_GT(longest, 0u) << "a progress line was shown: " << run.err;
+    std::string erase(longest + 2, ' ');
+    erase.front() = erase.back() = '\r';
+    EXPECT_TRUE(run.err.ends_with(erase)) << run.err;
+    EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedOnATerminal,
+    testing::Values(SignalCase{"Interrupt", TSignal::Interrupt}, SignalCase{"Terminate", TSignal::Terminate},
+                    SignalCase{"FileSizeLimit", TSignal::FileSizeLimit}, SignalCase{"Quit", TSignal::Quit},
+                    SignalCase{"User1", TSignal::User1}, SignalCase{"Alarm", TSignal::Alarm},
+                    SignalCase{"BrokenPipe", TSignal::BrokenPipe}),
+    [](const testing::TestParamInfo<SignalCase> &info) { return info.param.name; });
+
+// A link to /dev/stdout while standard output is a pipe: the kernel opens
+// the pipe, and the strip goes down it after the loading line.
+TEST_F(SavingEndToEnd, ALinkToStandardOutputSendsTheStripDownThePipe)
+{
+    if (!PosixShellAvailable())
+        GTEST_SKIP() << "needs a POSIX shell to make the pipe";
+    const std::vector<uint8_t> cross = Bmp24(48, 64, Noise);
+    WriteFileBytes(Home("sky.bmp"), cross);
+    WriteFileBytes(Home("plain.bmp"), cross);
+    std::error_code error;
+    fs::create_symlink("/dev/stdout", Home("sky_strip.png"), error);
+    if (error || !fs::exists("/dev/stdout"))
+        GTEST_SKIP() << "no /dev/stdout to link to here";
+
+    const ProgramResult plain = RunProgram(_program, {"plain.bmp"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const ProgramResult piped =
+        RunCommandLine("{ " + ShellQuote(_program) + " sky.bmp; echo \"status $?\" >&2; } | cat");
+    EXPECT_EQ(piped.err, "status 0\n");
+    EXPECT_EQ(piped.out, "Loading \"sky.bmp\"...\r\n" + ReadFileText(Home("plain_strip.png")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Home("sky_strip.png"))));
+    EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "plain.bmp", "plain_strip.png", "sky.bmp",
+                                                    "sky_strip.png"}));
+}
 
 struct SameFileCase {
     const char *name;

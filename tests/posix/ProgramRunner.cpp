@@ -36,14 +36,18 @@ struct TDescriptor {
 };
 
 // A child starts with the signals at their default actions and none blocked,
-// whatever the test process did with them.
+// whatever the test process did with them (an ignored signal stays ignored
+// across exec), and dumps no core when one ends it.
 void ResetSignals()
 {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
-        ::signal(signal, SIG_DFL);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
 }
 
 void SetLimit(int resource, int64_t limit)
@@ -149,16 +153,19 @@ struct TTerminal {
         return tcsetattr(slave.fd, TCSANOW, &modes) == 0;
     }
 
-    // Everything written until the last writer closed its side.
-    std::string Drain()
+    // Everything written until the last writer closed its side; seen is
+    // told the text so far after each piece.
+    std::string Drain(const std::function<void(const std::string &)> &seen = {})
     {
         std::string text;
         char buffer[4096];
         for (;;) {
             ssize_t n = read(master.fd, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 text.append(buffer, size_t(n));
-            else if (n == -1 && errno == EINTR)
+                if (seen)
+                    seen(text);
+            } else if (n == -1 && errno == EINTR)
                 continue;
             else
                 break; // EIO once no one holds the other side
@@ -205,6 +212,13 @@ int SignalNumber(TSignal signal)
     case TSignal::Terminate: return SIGTERM;
     case TSignal::Hangup: return SIGHUP;
     case TSignal::FileSizeLimit: return SIGXFSZ;
+    case TSignal::Quit: return SIGQUIT;
+    case TSignal::User1: return SIGUSR1;
+    case TSignal::User2: return SIGUSR2;
+    case TSignal::Alarm: return SIGALRM;
+    case TSignal::VirtualAlarm: return SIGVTALRM;
+    case TSignal::Profile: return SIGPROF;
+    case TSignal::BrokenPipe: return SIGPIPE;
     }
     return 0;
 }
@@ -270,10 +284,15 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     errToFile.Close();
     if (how.errorOnTerminal) {
         terminal.slave.Close();
-        result.err = terminal.Drain();
+        bool sent = false;
+        result.err = terminal.Drain([&](const std::string &text) {
+            if (how.signalOnProgress && !sent && text.find('%') != std::string::npos)
+                sent = SendSignal(started, how.progressSignal) == 1;
+        });
     }
     CheckProgramEnd(started, true);
     result.status = started.status;
+    result.signal = started.signal;
     if (!how.failingStdout)
         result.out = ReadFileText(outFile);
     if (!how.errorOnTerminal)

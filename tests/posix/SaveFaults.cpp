@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include <set>
+
 #include "stream/posix/SaveCalls.h"
 
 using namespace cubestrip;
@@ -16,6 +18,7 @@ constexpr int kInjectedError = EIO;
 
 TSaveFaults *active = nullptr;
 const TSaveCalls *real = nullptr; // the table the faults stand in front of
+std::set<int> written;            // descriptors written to since they were opened
 
 // Logs the step; true (with errno set) when it is to fail.
 bool Fault(TSaveStep step)
@@ -35,9 +38,9 @@ template <class T> T Passed(T result)
     return result;
 }
 
-int FaultyOpen(const char *path, int flags)
+int FaultyOpen(const char *path, int flags, mode_t mode)
 {
-    return Fault(TSaveStep::Open) ? -1 : Passed(real->open(path, flags));
+    return Fault(TSaveStep::Open) ? -1 : Passed(real->open(path, flags, mode));
 }
 
 int FaultyMakeTemporary(char *pattern, int flags)
@@ -51,8 +54,14 @@ int FaultyMakeTemporary(char *pattern, int flags)
     return Passed(real->makeTemporary(pattern, flags));
 }
 
+ssize_t FaultyRead(int fd, void *bytes, size_t count)
+{
+    return Fault(TSaveStep::Read) ? -1 : Passed(real->read(fd, bytes, count));
+}
+
 ssize_t FaultyWrite(int fd, const void *bytes, size_t count)
 {
+    written.insert(fd);
     return Fault(TSaveStep::Write) ? -1 : Passed(real->write(fd, bytes, count));
 }
 
@@ -75,7 +84,13 @@ int FaultyFchown(int fd, uid_t user, gid_t group)
 
 int FaultyRename(const char *from, const char *to)
 {
-    return Fault(TSaveStep::Rename) ? -1 : Passed(real->rename(from, to));
+    if (Fault(TSaveStep::Rename))
+        return -1;
+    if (active && active->RefusesRenames()) {
+        errno = EPERM;
+        return -1;
+    }
+    return Passed(real->rename(from, to));
 }
 
 int FaultySyncFolder(const char *folder)
@@ -86,7 +101,7 @@ int FaultySyncFolder(const char *folder)
 // The descriptor is gone even when close fails.
 int FaultyClose(int fd)
 {
-    const bool fail = Fault(TSaveStep::Close);
+    const bool fail = Fault(written.erase(fd) ? TSaveStep::Close : TSaveStep::CloseUnwritten);
     const int result = real->close(fd);
     if (!fail)
         return Passed(result);
@@ -96,15 +111,16 @@ int FaultyClose(int fd)
 
 int FaultyUnlink(const char *path) { return Fault(TSaveStep::Remove) ? -1 : Passed(real->unlink(path)); }
 
-const TSaveCalls kFaultyCalls = {FaultyOpen,       FaultyMakeTemporary, FaultyWrite,  FaultyFsync,
-                                 FaultyFtruncate,  FaultyFchmod,        FaultyFchown, FaultyRename,
-                                 FaultySyncFolder, FaultyClose,         FaultyUnlink};
+const TSaveCalls kFaultyCalls = {FaultyOpen,   FaultyMakeTemporary, FaultyRead,   FaultyWrite,
+                                 FaultyFsync,  FaultyFtruncate,     FaultyFchmod, FaultyFchown,
+                                 FaultyRename, FaultySyncFolder,    FaultyClose,  FaultyUnlink};
 
 } // namespace
 
-TSaveFaults::TSaveFaults(int failAt, bool refuseTemporaries)
-    : _failAt(failAt), _refuseTemporaries(refuseTemporaries)
+TSaveFaults::TSaveFaults(int failAt, bool refuseTemporaries, bool refuseRenames)
+    : _failAt(failAt), _refuseTemporaries(refuseTemporaries), _refuseRenames(refuseRenames)
 {
+    written.clear();
     if (!real)
         real = &SaveCalls();
     active = this;

@@ -5,14 +5,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 bool HasPermissionBits() { return true; }
 
@@ -92,6 +97,73 @@ void ReleaseFifoReader(const std::string &path)
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd != -1)
         close(fd);
+}
+
+int SetKernelSetting(const std::string &name, int value)
+{
+    std::string file = "/proc/sys/" + name;
+    std::replace(file.begin() + 10, file.end(), '.', '/');
+    int previous = -1;
+    if (!(std::ifstream(file) >> previous))
+        return -1;
+    std::ofstream out(file);
+    if (!(out << value << '\n') || !out.flush())
+        return -1;
+    return previous;
+}
+
+int BindMount(const std::string &from, const std::string &at)
+{
+    return mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0 ? 1 : 0;
+}
+
+int Unmount(const std::string &at) { return umount(at.c_str()) == 0 ? 1 : 0; }
+
+int SetUserAttribute(const std::string &path, const std::string &name, const std::string &value)
+{
+    return setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0 ? 1 : 0;
+}
+
+int HasUserAttribute(const std::string &path, const std::string &name)
+{
+    if (getxattr(path.c_str(), ("user." + name).c_str(), nullptr, 0) >= 0)
+        return 1;
+    return errno == ENODATA ? 0 : -1;
+}
+
+namespace {
+
+// Linux's form of an access-control list in its extended attribute: a
+// version, then tag, permissions and id of each entry, in tag order.
+void AppendAclEntry(std::string &acl, uint16_t tag, uint16_t permissions, uint32_t id)
+{
+    const unsigned char entry[8] = {
+        uint8_t(tag), uint8_t(tag >> 8), uint8_t(permissions), uint8_t(permissions >> 8),
+        uint8_t(id),  uint8_t(id >> 8),  uint8_t(id >> 16),    uint8_t(id >> 24)};
+    acl.append(reinterpret_cast<const char *>(entry), sizeof entry);
+}
+
+const char kAccessList[] = "system.posix_acl_access";
+
+} // namespace
+
+int GrantReadByAccessList(const std::string &path, int64_t user)
+{
+    std::string acl("\x02\0\0\0", 4);
+    const uint32_t none = 0xFFFFFFFF;
+    AppendAclEntry(acl, 0x01, 6, none);                        // the owner: read, write
+    AppendAclEntry(acl, 0x02, 4, static_cast<uint32_t>(user)); // the user: read
+    AppendAclEntry(acl, 0x04, 4, none);                        // the group: read
+    AppendAclEntry(acl, 0x10, 4, none);                        // the mask
+    AppendAclEntry(acl, 0x20, 0, none);                        // others: nothing
+    return setxattr(path.c_str(), kAccessList, acl.data(), acl.size(), 0) == 0 ? 1 : 0;
+}
+
+int HasAccessList(const std::string &path)
+{
+    if (getxattr(path.c_str(), kAccessList, nullptr, 0) >= 0)
+        return 1;
+    return errno == ENODATA ? 0 : -1;
 }
 
 bool SystemTextIsUtf16() { return false; }

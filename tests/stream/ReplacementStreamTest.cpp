@@ -469,6 +469,200 @@ TEST(ReplacementStream, BackslashesSeparateFolders)
     EXPECT_EQ(ReadFileBytes(dir.File("sub/out.png")), (Bytes{'p', 'n', 'g'}));
 }
 
+std::vector<std::string> Entries(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- What the kernel decides -------------------------------------------------
+//
+// The target is opened as the shell's `>` opens it, so the kernel's own rules
+// on links, sticky folders and mount points apply to a save as they apply to
+// `>`.
+
+bool CanActAsAnotherUser() { return HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0; }
+
+// A folder like /tmp: everyone may add files, only owners may remove or
+// rename them.
+std::string StickyFolder(TempDir &dir)
+{
+    fs::permissions(dir.Path(), fs::perms(0755));
+    const std::string shared = dir.File("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    return shared;
+}
+
+// Sets a kernel setting for the test's run and puts the old value back.
+class TKernelSetting {
+  public:
+    TKernelSetting(const char *name, int value) : _name(name), _previous(SetKernelSetting(name, value)) {}
+    ~TKernelSetting()
+    {
+        if (_previous >= 0)
+            SetKernelSetting(_name, _previous);
+    }
+    bool Set() const { return _previous >= 0; }
+
+  private:
+    const char *_name;
+    int _previous;
+};
+
+// Another user plants a link in a sticky folder to a file only root may
+// write (or to a name in root's folder); root then saves at the link's name.
+// With fs.protected_symlinks the kernel refuses to follow such a link, for
+// `>` and so for the save.
+TEST(KernelRules, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs the superuser and an account without privileges to plant the link";
+    TempDir dir;
+    const std::string shared = StickyFolder(dir);
+    const std::string rootOnly = dir.File("root-only");
+    fs::create_directory(rootOnly);
+    fs::permissions(rootOnly, fs::perms(0755));
+    const std::string secret = rootOnly + "/secret";
+    WriteFileBytes(secret, kOld);
+    fs::permissions(secret, fs::perms(0600));
+
+    for (const std::string &leadsTo : {secret, rootOnly + "/made.png"}) {
+        SCOPED_TRACE(leadsTo);
+        const std::string link = shared + "/evil_strip.png";
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        TChildOptions asNobody;
+        asNobody.unprivileged = true;
+        const int planted = RunInChild(
+            [&] {
+                std::error_code error;
+                fs::create_symlink(leadsTo, link, error);
+                return error ? 1 : 0;
+            },
+            asNobody);
+        ASSERT_EQ(planted, 0) << "the account without privileges plants the link";
+        ASSERT_EQ(OwnerOf(link), UnprivilegedOwner());
+
+        TKernelSetting protect("fs.protected_symlinks", 1);
+        if (!protect.Set())
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here (not root, or /proc is read-only)";
+        TString reason;
+        PReplacementStream stream = TReplacementStream::Open(StringFromBytes(link), &reason);
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(BytesFromString(reason), "Permission denied");
+        EXPECT_EQ(ReadFileBytes(secret), kOld);
+        EXPECT_EQ(FileModeBits(secret), 0600);
+        EXPECT_EQ(Entries(rootOnly), std::vector<std::string>{"secret"}) << "nothing made through the link";
+        EXPECT_EQ(Entries(shared), std::vector<std::string>{"evil_strip.png"});
+    }
+}
+
+// An ordinary user saves over a file that is not theirs but that they may
+// write, in a sticky folder: the kernel refuses the rename (EPERM), and the
+// file is written in place, as `>` would, keeping its owner and mode.
+TEST(KernelRules, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs the superuser to own a file and an account without privileges to save";
+    TempDir dir;
+    const std::string shared = StickyFolder(dir);
+    const std::string target = shared + "/out.png";
+    WriteFileBytes(target, kOld);
+    fs::permissions(target, fs::perms(0666));
+
+    TChildOptions asNobody;
+    asNobody.unprivileged = true;
+    EXPECT_EQ(RunInChild([&] { return Save(target, Act::Commit); }, asNobody), 1);
+    EXPECT_EQ(ReadFileBytes(target), NewBytes()) << "cut after the new bytes";
+    EXPECT_EQ(OwnerOf(target), ProcessOwner());
+    EXPECT_EQ(FileModeBits(target), 0666);
+    EXPECT_EQ(Entries(shared), std::vector<std::string>{"out.png"}) << "no temporary file is left";
+}
+
+// A file bind-mounted at the target (a container's volume): the rename is
+// refused (EBUSY) and the mounted file is written in place.
+TEST(KernelRules, AFileMountedAtTheTargetIsWrittenInPlace)
+{
+    if (!HasPermissionBits() || !IsSuperUser())
+        GTEST_SKIP() << "only the superuser may mount";
+    TempDir dir;
+    const std::string target = dir.File("out.png"), volume = dir.File("volume.png");
+    const Bytes underneath(1000, 'u');
+    WriteFileBytes(target, underneath);
+    WriteFileBytes(volume, kOld);
+    fs::permissions(volume, fs::perms(0640));
+    if (!BindMount(volume, target))
+        GTEST_SKIP() << "mount --bind is not permitted here";
+    struct TMounted {
+        std::string at;
+        ~TMounted() { Unmount(at); }
+    } mounted{target};
+
+    EXPECT_EQ(Save(target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(volume), NewBytes()) << "the mounted file gets the bytes, cut after them";
+    EXPECT_EQ(FileModeBits(volume), 0640);
+    ASSERT_EQ(Unmount(target), 1);
+    mounted.at.clear();
+    EXPECT_EQ(ReadFileBytes(target), underneath) << "the file under the mount is not touched";
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.png", "volume.png"}));
+}
+
+// --- What a replacement keeps and loses ---------------------------------------
+//
+// A replaced file is a new file under the old name: its mode and owner are
+// set again, but whatever else the kernel kept on the old one stays there.
+
+// Skips the test where the old file cannot be made as the case needs.
+class WhatAReplacementLoses : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!HasPermissionBits())
+            GTEST_SKIP() << "ReplaceFileW keeps what Windows keeps; these are the rules of a POSIX rename";
+        WriteFileBytes(_target, kOld);
+        fs::permissions(_target, fs::perms(0644));
+    }
+
+    TempDir _dir;
+    const std::string _target = _dir.File("out.png");
+};
+
+TEST_F(WhatAReplacementLoses, AHardLinkToTheOldFileKeepsTheOldBytes)
+{
+    const std::string other = _dir.File("other.png");
+    std::error_code error;
+    fs::create_hard_link(_target, other, error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(ReadFileBytes(other), kOld);
+}
+
+TEST_F(WhatAReplacementLoses, ExtendedAttributesAreNotCopied)
+{
+    if (SetUserAttribute(_target, "origin", "camera") != 1)
+        GTEST_SKIP() << "the file system here takes no user extended attributes";
+    ASSERT_EQ(HasUserAttribute(_target, "origin"), 1);
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(HasUserAttribute(_target, "origin"), 0);
+}
+
+TEST_F(WhatAReplacementLoses, AccessListsAreNotCopied)
+{
+    if (UnprivilegedOwner().user < 0 || GrantReadByAccessList(_target, UnprivilegedOwner().user) != 1)
+        GTEST_SKIP() << "the file system here takes no access-control lists";
+    ASSERT_EQ(HasAccessList(_target), 1);
+    EXPECT_EQ(Save(_target, Act::Commit), 1);
+    EXPECT_EQ(ReadFileBytes(_target), NewBytes());
+    EXPECT_EQ(HasAccessList(_target), 0);
+}
+
 // --- A fault in every step ----------------------------------------------------
 //
 // A save runs once without a fault to learn its steps, then once more for
@@ -479,6 +673,7 @@ const char *StepName(TSaveStep step)
     switch (step) {
     case TSaveStep::Open: return "open";
     case TSaveStep::CreateTemporary: return "create the temporary file";
+    case TSaveStep::Read: return "read back";
     case TSaveStep::Write: return "write";
     case TSaveStep::Sync: return "sync";
     case TSaveStep::Truncate: return "truncate";
@@ -490,6 +685,7 @@ const char *StepName(TSaveStep step)
     case TSaveStep::Replace: return "replace";
     case TSaveStep::SyncFolder: return "sync the folder";
     case TSaveStep::Close: return "close";
+    case TSaveStep::CloseUnwritten: return "close an unwritten file";
     case TSaveStep::Remove: return "remove";
     }
     return "?";
@@ -497,15 +693,16 @@ const char *StepName(TSaveStep step)
 
 // Permissions, owner and marks are kept as far as the process and the file
 // system allow; the folder sync only makes a finished rename outlast a
-// crash. Closing the written file (after its last write) fails the save,
-// closing one that was only looked at or tried does not.
+// crash. Closing a written file (a close that follows writes) fails the
+// save, closing one that was only looked at, read or tried does not.
 bool FaultFailsTheSave(TSaveStep step, bool afterTheWrites)
 {
     switch (step) {
     case TSaveStep::SetMode:
     case TSaveStep::SetOwner:
     case TSaveStep::SetMarks:
-    case TSaveStep::SyncFolder: return false;
+    case TSaveStep::SyncFolder:
+    case TSaveStep::CloseUnwritten: return false;
     case TSaveStep::Close: return afterTheWrites;
     default: return true;
     }
@@ -517,20 +714,28 @@ Bytes FaultBytes() { return PatternBytes(300000); }
 // Longer than the new bytes, so that a file written in place must be cut.
 const Bytes kLongOld(400000, 'o');
 
+// Where the new bytes go when the save cannot replace the old file.
+enum class InPlace {
+    No,
+    TemporaryRefused, // the folder takes no temporary file: the target is written in place
+    RenameRefused,    // the rename is refused (a sticky folder): the temporary's bytes are written in place
+};
+
 struct FaultCase {
     const char *name;
     bool oldFile;    // the target is there before the save
     bool otherOwner; // ... and belongs to the account without privileges
-    bool inPlace;    // the folder takes no temporary file: the target is written in place
+    InPlace inPlace;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
 const FaultCase kFaultCases[] = {
-    {"TargetAbsent", false, false, false},
-    {"TargetExists", true, false, false},
-    {"TargetOfAnotherOwner", true, true, false},
-    {"TargetWrittenInPlace", true, false, true},
+    {"TargetAbsent", false, false, InPlace::No},
+    {"TargetExists", true, false, InPlace::No},
+    {"TargetOfAnotherOwner", true, true, InPlace::No},
+    {"TargetWrittenInPlace", true, false, InPlace::TemporaryRefused},
+    {"TargetRenameRefused", true, false, InPlace::RenameRefused},
 };
 
 struct FaultRun {
@@ -541,9 +746,9 @@ struct FaultRun {
 
 // Writes in the encoder's piece size; the stream is gone before the
 // faults are.
-FaultRun SaveWithFault(const std::string &target, int failAt, bool inPlace)
+FaultRun SaveWithFault(const std::string &target, int failAt, InPlace inPlace)
 {
-    TSaveFaults faults(failAt, inPlace);
+    TSaveFaults faults(failAt, inPlace == InPlace::TemporaryRefused, inPlace == InPlace::RenameRefused);
     FaultRun run;
     if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &run.reason)) {
         const Bytes bytes = FaultBytes();
@@ -570,15 +775,6 @@ bool NewBytesThenOld(const Bytes &file, const Bytes &fresh, const Bytes &old)
     return file == expected;
 }
 
-std::vector<std::string> Entries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class EveryStepFails : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
@@ -586,6 +782,8 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     const FaultCase &c = GetParam();
     if (c.otherOwner && !(HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0))
         GTEST_SKIP() << "only the superuser can give the old file to another user";
+    if (c.inPlace == InPlace::RenameRefused && PathsHaveDrives())
+        GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
     TempDir dir;
     const std::string target = dir.File("out.png");
     bool hidden = false;
@@ -617,11 +815,17 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         return std::count(clean.steps.begin(), clean.steps.end(), step);
     };
     EXPECT_GE(count(TSaveStep::Write), 3);
-    EXPECT_EQ(count(TSaveStep::Sync), 1);
+    EXPECT_EQ(count(TSaveStep::Sync), c.inPlace == InPlace::RenameRefused ? 2 : 1);
     EXPECT_GE(count(TSaveStep::Close), 1);
-    if (c.inPlace) {
+    if (c.inPlace == InPlace::TemporaryRefused) {
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
         EXPECT_EQ(count(TSaveStep::Rename) + count(TSaveStep::Replace), 0);
+    } else if (c.inPlace == InPlace::RenameRefused) {
+        EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
+        EXPECT_EQ(count(TSaveStep::Rename), 1);
+        EXPECT_GE(count(TSaveStep::Read), 3) << "the bytes are read back in pieces";
+        EXPECT_EQ(count(TSaveStep::Remove), 1);
+        EXPECT_EQ(count(TSaveStep::Truncate), 1);
     } else {
         EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
         EXPECT_EQ(count(c.oldFile && PathsHaveDrives() ? TSaveStep::Replace : TSaveStep::Rename), 1);
@@ -639,10 +843,11 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         }
     }
 
-    size_t lastWrite = 0;
-    for (size_t n = 0; n < clean.steps.size(); ++n)
-        if (clean.steps[n] == TSaveStep::Write)
-            lastWrite = n;
+    // Whether a step comes after writes that no close has ended yet.
+    std::vector<bool> afterWrites(clean.steps.size());
+    for (size_t n = 1; n < clean.steps.size(); ++n)
+        afterWrites[n] = clean.steps[n - 1] == TSaveStep::Write ||
+                         (clean.steps[n - 1] != TSaveStep::Close && afterWrites[n - 1]);
     for (size_t n = 0; n < clean.steps.size(); ++n) {
         const TSaveStep step = clean.steps[n];
         SCOPED_TRACE("step " + std::to_string(n) + ", " + StepName(step));
@@ -651,7 +856,7 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         ASSERT_GT(run.steps.size(), n);
         EXPECT_TRUE(std::equal(clean.steps.begin(), clean.steps.begin() + n + 1, run.steps.begin()))
             << "the same steps up to the fault";
-        EXPECT_EQ(run.result, FaultFailsTheSave(step, n > lastWrite) ? 0 : 1);
+        EXPECT_EQ(run.result, FaultFailsTheSave(step, afterWrites[n]) ? 0 : 1);
         if (run.result == 1) {
             EXPECT_EQ(ReadFileBytes(target), FaultBytes());
         } else {
@@ -659,7 +864,7 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
             EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
             if (!c.oldFile) {
                 EXPECT_FALSE(FileExists(target));
-            } else if (!c.inPlace) {
+            } else if (c.inPlace == InPlace::No) {
                 EXPECT_EQ(ReadFileBytes(target), kLongOld) << "the old file is intact";
             } else {
                 EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));

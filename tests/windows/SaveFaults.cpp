@@ -125,8 +125,8 @@ const TSaveCalls kFaultyCalls = {FaultyCreateFile,
 
 } // namespace
 
-TSaveFaults::TSaveFaults(int failAt, bool refuseTemporaries)
-    : _failAt(failAt), _refuseTemporaries(refuseTemporaries)
+TSaveFaults::TSaveFaults(int failAt, bool refuseTemporaries, bool refuseRenames)
+    : _failAt(failAt), _refuseTemporaries(refuseTemporaries), _refuseRenames(refuseRenames)
 {
     if (!real)
         real = &SaveCalls();

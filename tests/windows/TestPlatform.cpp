@@ -53,6 +53,22 @@ int MakeSocketFile(const std::string &) { return 0; }
 
 void ReleaseFifoReader(const std::string &) {}
 
+// Windows keeps its permissions in its own lists, mounts no files and has no
+// such kernel settings: what ReplaceFileW keeps is tested through it.
+int SetKernelSetting(const std::string &, int) { return -1; }
+
+int BindMount(const std::string &, const std::string &) { return 0; }
+
+int Unmount(const std::string &) { return 0; }
+
+int SetUserAttribute(const std::string &, const std::string &, const std::string &) { return 0; }
+
+int HasUserAttribute(const std::string &, const std::string &) { return -1; }
+
+int GrantReadByAccessList(const std::string &, int64_t) { return 0; }
+
+int HasAccessList(const std::string &) { return -1; }
+
 bool SystemTextIsUtf16() { return true; }
 
 bool PosixShellAvailable() { return false; }
