@@ -130,3 +130,12 @@ std::string Sha256Hex(const uint8_t *data, size_t size)
             out += hex[(word >> shift) & 0xF];
     return out;
 }
+
+std::set<std::string> FilesUnder(const std::filesystem::path &root)
+{
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+        if (!entry.is_directory())
+            files.insert(std::filesystem::relative(entry.path(), root).generic_string());
+    return files;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path);
 // The same bytes as a string, for what a program printed.
 std::string ReadFileText(const std::filesystem::path &path);
 void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes);
+// Every file below the folder, by its path from there with / between folders.
+std::set<std::string> FilesUnder(const std::filesystem::path &root);
 bool FileExists(const std::filesystem::path &path);
 
 // Lower-case hex SHA-256 of a byte run, for checking decoded pixels against

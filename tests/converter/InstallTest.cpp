@@ -37,15 +37,6 @@ std::vector<uint8_t> TinyCross()
     });
 }
 
-std::set<std::string> FilesUnder(const fs::path &root)
-{
-    std::set<std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(root))
-        if (!entry.is_directory())
-            files.insert(fs::relative(entry.path(), root).generic_string());
-    return files;
-}
-
 TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
 {
     if (!PosixShellAvailable())

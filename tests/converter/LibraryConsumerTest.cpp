@@ -25,15 +25,6 @@ namespace {
 
 std::string Commands(const ProgramResult &run) { return run.out + run.err; }
 
-std::set<std::string> FilesUnder(const fs::path &root)
-{
-    std::set<std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(root))
-        if (!entry.is_directory())
-            files.insert(fs::relative(entry.path(), root).generic_string());
-    return files;
-}
-
 class LibraryConsumer : public testing::Test {
   protected:
     static void SetUpTestSuite()
