@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
 #include "converter/Run.h"
@@ -75,16 +76,21 @@ TEST_F(RunTest, EmptyPathEndsWithAReasonForPeopleOnly)
                         "cubestrip: '': the input name is empty\r\n");
 }
 
-// Scripts get each byte of the name as a character, as they always have;
-// people get the name's own UTF-8, and bytes that are none escaped.
+// Scripts get each character of the name as UTF-8, as they always have;
+// people get the name itself: where names are bytes, their own UTF-8 and
+// bytes that are none escaped; where they are UTF-16, its characters.
 TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8ForScriptsAndAsTheNameForPeople)
 {
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xC3\xA9.bmp")}), EXIT_FAILED);
     EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n"
                         "Loading \"/nonexistent/\xC3\x83\xC2\xA9.bmp\"...\r\nFailed to load image.\r\n");
-    EXPECT_EQ(Errors(), "cubestrip: '/nonexistent/'$'\\351''.bmp': no such file\r\n"
-                        "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
+    if (SystemTextIsUtf16())
+        EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n"
+                            "cubestrip: /nonexistent/\xC3\x83\xC2\xA9.bmp: no such file\r\n");
+    else
+        EXPECT_EQ(Errors(), "cubestrip: '/nonexistent/'$'\\351''.bmp': no such file\r\n"
+                            "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
 }
 
 // Inputs whose headers already rule out a cross: the run reports the shape
