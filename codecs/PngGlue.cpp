@@ -51,9 +51,11 @@ png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept
         context->allocationRefused = true;
         return nullptr; // libpng treats it as memory it cannot have
     }
-    if (const TPNGAllocationObserver observer = allocationObserver.load())
-        observer(size);
-    return std::malloc(size);
+    const TPNGAllocationObserver observer = allocationObserver.load();
+    void *block = observer && !observer(size) ? nullptr : std::malloc(size);
+    if (!block && context)
+        context->memoryRanOut = true;
+    return block;
 }
 
 TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer)

@@ -28,6 +28,8 @@ struct TPNGContext {
     // libpng asked for more than the limit: a chunk longer than the rest of
     // the stream, which can only end in a short read.
     bool allocationRefused = false;
+    // A block libpng or zlib asked for could not be had: memory ran out.
+    bool memoryRanOut = false;
     // Bytes the reader already took from the stream that libpng must still
     // be given: its read callback serves them before the stream's own.
     const png_byte *replay = nullptr;
@@ -47,10 +49,11 @@ void PNGWarningHandler(png_structp png, png_const_charp message);
 png_voidp PNGMalloc(png_structp png, png_alloc_size_t size) noexcept;
 void PNGFree(png_structp png, png_voidp block) noexcept;
 
-// Told the size of every block PNGMalloc hands out. None is set in the
+// Told the size of every block PNGMalloc is asked for (within the limit);
+// false refuses the block, as when memory runs out. None is set in the
 // program; a test sets one to bound the memory a hostile file made libpng
-// take. Returns the observer it replaces.
-using TPNGAllocationObserver = void (*)(png_alloc_size_t bytes);
+// take, or to have memory run out. Returns the observer it replaces.
+using TPNGAllocationObserver = bool (*)(png_alloc_size_t bytes);
 TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer);
 
 // libpng's data callbacks, working on currentPNGStream (after the context's

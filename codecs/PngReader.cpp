@@ -104,7 +104,7 @@ bool IsValidDepth(int colorType, int depth)
     }
 }
 
-// Reads the IHDR chunk that follows the signature, as libpng would judge it.
+// Reads an IHDR chunk as libpng would judge it.
 TResult<TStoredHeader> ParseIhdr(const png_byte chunk[kIhdrChunkBytes])
 {
     if (BigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0)
@@ -139,10 +139,30 @@ TResult<TStoredHeader> ParseIhdr(const png_byte chunk[kIhdrChunkBytes])
     return h;
 }
 
+// Whether libpng, as the load sets it up, passes over a chunk that comes
+// before IHDR: an ancillary chunk with a valid name and length, except tRNS,
+// which it reads and refuses there. Its CRC is not checked: a bad one only
+// costs libpng a warning.
+bool IsSkippedBeforeIhdr(const png_byte header[8])
+{
+    if (BigEndian32(header) > 0x7FFFFFFFu)
+        return false;
+    for (int i = 4; i < 8; ++i) {
+        const png_byte c = header[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    const bool ancillary = (header[4] & 0x20) != 0;
+    return ancillary && std::memcmp(header + 4, "tRNS", 4) != 0;
+}
+
 // The reason for a step that libpng ended with an error.
 TFailure LibpngRefusal(const TPNGContext &context)
 {
     const std::string message = context.errorMessage;
+    // libpng names it in its own words ("Out of memory", "insufficient memory").
+    if (context.memoryRanOut)
+        return TFailure("PNG could not be read: memory ran out");
     // "Not enough image data", "Too much image data": rows and IDAT disagree.
     if (message.find("image data") != std::string::npos)
         return TFailure("PNG image data does not match its size");
@@ -326,9 +346,25 @@ class TPngReader : public TImageReader {
     }
 
   private:
+    // Takes IHDR where libpng would: after the signature, past the ancillary
+    // chunks it passes over (see IsSkippedBeforeIhdr). libpng is later
+    // handed IHDR alone, as it would have skipped the rest.
     TResult<TStoredHeader> ReadIhdr(const PStream &stream)
     {
-        stream->ReadBytes(_ihdr, kIhdrChunkBytes);
+        constexpr int kChunkHeaderBytes = 8;
+        for (;;) {
+            stream->ReadBytes(_ihdr, kChunkHeaderBytes);
+            if (std::memcmp(_ihdr + 4, "IHDR", 4) == 0 || !IsSkippedBeforeIhdr(_ihdr))
+                break;
+            // Its data and CRC; at most 2^31 + 3 bytes, skipped in int pieces.
+            int64_t left = int64_t(BigEndian32(_ihdr)) + 4;
+            while (left > 0) {
+                const int piece = static_cast<int>(std::min<int64_t>(left, 1 << 30));
+                stream->SkipBytes(piece);
+                left -= piece;
+            }
+        }
+        stream->ReadBytes(_ihdr + kChunkHeaderBytes, kIhdrChunkBytes - kChunkHeaderBytes);
         return ParseIhdr(_ihdr);
     }
 

@@ -23,6 +23,9 @@ thread_local TString lastSaveFailure;
 // thread.
 thread_local png_uint_32 rowsToWrite = 0;
 
+// Whether memory ran out in the last encode on this thread.
+thread_local bool encoderOutOfMemory = false;
+
 // libpng calls this after each row it has written.
 void RowWritten(png_structp, png_uint_32 row, int) noexcept
 {
@@ -30,6 +33,7 @@ void RowWritten(png_structp, png_uint_32 row, int) noexcept
 }
 // libpng refuses a side of 0 or beyond its limits, and fails on zlib errors.
 const TString kEncoderRefusal = u"the PNG encoder refused the image";
+const TString kEncoderOutOfMemory = u"memory ran out while the PNG was encoded";
 
 // Owns the write and info structures; made before any recovery point so that
 // every way out destroys them.
@@ -37,7 +41,8 @@ class TPNGWriteStructs {
   public:
     explicit TPNGWriteStructs(TPNGContext *context)
     {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler);
+        png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, context, PNGErrorHandler, PNGWarningHandler,
+                                        context, PNGMalloc, PNGFree);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -103,6 +108,11 @@ int EncodePNG(const PPixmap &pixmap, int level)
 
     TPNGContext context;
     TPNGWriteStructs structs(&context);
+    // Whatever way the encoder fails, memory that ran out is the reason.
+    struct TReasonOnExit {
+        const TPNGContext &context;
+        ~TReasonOnExit() { encoderOutOfMemory = context.memoryRanOut; }
+    } reasonOnExit{context};
     if (!structs.png || !structs.info)
         return 0;
 
@@ -134,7 +144,7 @@ int SaveToStream(const PPixmap &pixmap, const PStream &stream, int level)
 {
     TPNGStreamSlot slot(stream);
     if (!EncodePNG(pixmap, level)) {
-        lastSaveFailure = kEncoderRefusal;
+        lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
         return 0;
     }
     slot.Close();
@@ -154,7 +164,7 @@ int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
     }
     TPNGStreamSlot slot(file);
     if (!EncodePNG(pixmap, level)) {
-        lastSaveFailure = kEncoderRefusal;
+        lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
         return 0;
     }
     if (!file->Commit(&reason)) {

@@ -55,6 +55,11 @@ int ReadFactor(const TString &text)
     return static_cast<int>(value);
 }
 
+bool LooksLikeOption(const TString &argument, TPathStyle style)
+{
+    return (!argument.empty() && argument[0] == u'-') || (style == TPathStyle::Windows && argument == u"/?");
+}
+
 bool IsAcceptedFactor(int factor)
 {
     return factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16 || factor == 32;
@@ -63,8 +68,10 @@ bool IsAcceptedFactor(int factor)
 TCommandLine ParseCommandLine(const std::vector<TString> &args)
 {
     TCommandLine line;
-    if (args.size() >= 2)
+    if (args.size() >= 2) {
         line.input = args[1];
+        line.inputGiven = true;
+    }
     if (args.size() == 2) {
         if (line.input == u"--help" || line.input == u"-h")
             line.option = TCommandLine::HELP;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../runtime/Api.h"
+#include "../runtime/Path.h"
 #include "../runtime/Strings.h"
 
 namespace CUBESTRIP_API cubestrip {
@@ -16,6 +17,8 @@ struct TCommandLine {
     enum TOption { NO_OPTION, HELP, VERSION };
 
     TString input = u"Atmosphere.bmp";
+    // False when input is the default.
+    bool inputGiven = false;
     // --help, -h or --version as the only argument; the run answers it unless
     // a file of that name sits in the program's folder.
     TOption option = NO_OPTION;
@@ -27,6 +30,10 @@ struct TCommandLine {
 };
 
 TCommandLine ParseCommandLine(const std::vector<TString> &args);
+
+// Whether an argument was meant as an option: it starts with "-", or is
+// "/?" where that asks Windows programs for help.
+bool LooksLikeOption(const TString &argument, TPathStyle style);
 
 // The shrink factors a strip can be made with: 1, 2, 4, 8, 16 and 32.
 bool IsAcceptedFactor(int factor);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "../runtime/Api.h"
+#include "../runtime/Path.h"
 #include "../runtime/Strings.h"
 
 namespace CUBESTRIP_API cubestrip {
@@ -13,12 +14,18 @@ namespace CUBESTRIP_API cubestrip {
 // The console writer: UTF-8 lines ending in CR LF on a buffered C stream,
 // flushed after every line. A failed write raises TStreamWriteException,
 // unless the writer was made best-effort: messages for people on standard
-// error must never change how the run ends.
+// error must never change how the run ends. The lines scripts read encode
+// each 16-bit unit by itself, as they always have; lines for people may join
+// surrogate pairs into one character.
 class TConsoleWriter {
   public:
     enum TFailure { RAISE_ON_FAILURE, IGNORE_FAILURE };
+    enum TEncoding { EACH_UNIT, PAIRS_JOINED };
 
-    explicit TConsoleWriter(FILE *out, TFailure failure = RAISE_ON_FAILURE) : _out(out), _failure(failure) {}
+    explicit TConsoleWriter(FILE *out, TFailure failure = RAISE_ON_FAILURE, TEncoding encoding = EACH_UNIT)
+        : _out(out), _failure(failure), _encoding(encoding)
+    {
+    }
 
     void WriteLine(const TString &text);
     // The text as it is, no line end, flushed; for a line that rewrites itself.
@@ -29,6 +36,16 @@ class TConsoleWriter {
   private:
     FILE *_out;
     TFailure _failure;
+    TEncoding _encoding;
 };
+
+// A name (of a file, a folder, an argument) as a person should see it on
+// standard error, for a writer that joins pairs: the characters it stands for,
+// read from its bytes as UTF-8 where names are bytes (Posix) and from its
+// 16-bit units where they are UTF-16 (Windows). A name holding a control
+// character or bytes that are no UTF-8 is quoted as the GNU tools quote names
+// ('a'$'\n''b'), so it cannot steer the terminal and stays on one line, and a
+// shell takes it back whole; the empty name is ''.
+TString ShownName(const TString &name, TPathStyle style = NativePathStyle());
 
 } // namespace cubestrip

@@ -4,6 +4,7 @@
 #include "converter/FailureReasons.h"
 
 #include "codecs/PixmapLoader.h"
+#include "converter/Console.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 
@@ -17,14 +18,18 @@ TString MissingReason(const TString &input, const TString &startFolder)
         return u"no such file";
     const TString here = WorkingDirectory();
     TString reason = u"no such file in the program's folder";
-    if (!here.empty())
-        reason += u" " + here;
+    // Appended in two steps: GCC 12 warns falsely about " " + a temporary.
+    if (!here.empty()) {
+        reason += u' ';
+        reason += ShownName(here);
+    }
     reason += u", where relative names are looked up";
     if (!startFolder.empty() && startFolder != here) {
         const TString there = JoinPath(startFolder, input);
         const int kind = PathKind(there);
         if (kind == PATH_READABLE || kind == PATH_UNREADABLE)
-            reason += u"; to convert the one in " + startFolder + u", give its full path: " + there;
+            reason += u"; to convert the one in " + ShownName(startFolder) + u", give its full path: " +
+                      ShownName(there);
     }
     return reason;
 }
@@ -39,10 +44,13 @@ TString LoadFailureReason(const TString &input, const TString &startFolder)
     // A protocol "::" name is no file-system name to look at.
     if (!IsPlainPath(input))
         return u"cannot be opened, or is not recognised as a BMP, TGA or PNG image";
-    switch (PathKind(input)) {
+    TString systemReason;
+    switch (PathKind(input, &systemReason)) {
     case PATH_MISSING: return MissingReason(input, startFolder);
     case PATH_FOLDER: return u"is a folder, not an image file";
     case PATH_UNREADABLE: return u"cannot be read: permission denied";
+    case PATH_SOCKET: return u"is a socket, not an image file";
+    case PATH_REFUSED: return systemReason;
     default: return u"is not recognised as a BMP, TGA or PNG image";
     }
 }

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
+#include "converter/Console.h"
 #include "converter/FailureReasons.h"
 #include "converter/ProgressLine.h"
 #include "converter/Strip.h"
@@ -35,13 +37,64 @@ TString FactorRefusalLine(int factor)
 const TString kAspectLine = u"Image must have 3:4 aspect ratio";
 const TString kLoadFailedLine = u"Failed to load image.";
 TString SaveFailedLine(const TString &output) { return u"Failed to save file \"" + output + u"\"."; }
-// For people, after a failure's own line: "cubestrip: NAME: REASON".
+
+// For people, on standard error: "cubestrip: NAME: REASON", and for a run
+// that succeeded but may not have done what was meant, "cubestrip: NAME:
+// warning: TEXT". Names are shown as their owner would type them.
 TString ReasonLine(const TString &name, const TString &reason)
 {
-    return u"cubestrip: " + name + u": " + reason;
+    return u"cubestrip: " + ShownName(name) + u": " + reason;
 }
+TString WarningLine(const TString &name, const TString &text)
+{
+    return ReasonLine(name, u"warning: " + text);
+}
+TString Number(int64_t n) { return StringFromBytes(std::to_string(n)); }
 // The run's own reason for refusing to save.
 const TString kOutputIsInput = u"the output is the input file";
+const TString kEmptyInput = u"the input name is empty";
+TString FactorReason(int factor, size_t ignored)
+{
+    TString reason = u"the factor must be 1, 2, 4, 8, 16 or 32; this one reads as " + Number(factor);
+    if (ignored == 1)
+        reason += u"; 1 more argument was ignored";
+    else if (ignored > 1)
+        reason += u"; " + Number(int64_t(ignored)) + u" more arguments were ignored";
+    return reason;
+}
+TString AspectReason(int width, int height)
+{
+    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
+                     u" pixels, not 3:4: width / 3 gives a face edge of " + Number(width / 3) +
+                     u", height / 4 one of " + Number(height / 4);
+    if (width / 4 == height / 3 && width / 4 > 0)
+        reason += u"; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses "
+                  u"of 3 x 4";
+    return reason;
+}
+TString EmptyStripReason(int edge, int factor)
+{
+    if (edge == 0)
+        return u"the face edge is 0, so the strip would be empty";
+    return u"the face edge (" + Number(edge) + u") is smaller than the factor (" + Number(factor) +
+           u"), so the strip would be empty";
+}
+TString UncoveredColumnsWarning(int edge, int factor, int width, int height, int uncovered)
+{
+    return u"the face edge (" + Number(edge) + u") is not a multiple of the factor (" + Number(factor) +
+           u"): the strip is " + Number(width) + u" x " + Number(height) + u" pixels and " +
+           Number(uncovered) + (uncovered == 1 ? u" column belongs" : u" columns belong") + u" to no face";
+}
+TString OtherFileWarning(const TString &converted, const TString &strip, const TString &startFolder,
+                         const TString &there)
+{
+    return u"converted " + ShownName(converted) + u" in the program's folder and wrote " + ShownName(strip) +
+           u"; to convert the one in " + ShownName(startFolder) + u", give its full path: " +
+           ShownName(there);
+}
+// Added to the reason for a missing input.
+const TString kOptionsHint = u"; the options are --help and --version, each given alone";
+const TString kHelpHint = u"; see cubestrip --help for how to name an input";
 
 // How a run that failed ends: its line on the console and, when known, what
 // the reason line names and why.
@@ -122,12 +175,20 @@ PPixmap LoadWithProgress(const TString &input, TRunProgress &progress)
     return LoadPixmap(TSource(PStream(counted)));
 }
 
-TResult<PPixmap> LoadInput(const TString &input, const TString &startFolder, TRunProgress &progress)
+TResult<PPixmap> LoadInput(const TCommandLine &line, const TString &startFolder, TRunProgress &progress)
 {
-    PPixmap image = LoadWithProgress(input, progress);
+    PPixmap image = LoadWithProgress(line.input, progress);
     // Asked once the input is closed again.
-    if (!image)
-        return TFailure(LoadFailureReason(input, startFolder));
+    if (!image) {
+        TString reason = LoadFailureReason(line.input, startFolder);
+        if (IsPlainPath(line.input) && PathKind(line.input) == PATH_MISSING) {
+            if (LooksLikeOption(line.input, NativePathStyle()))
+                reason += kOptionsHint;
+            else if (!line.inputGiven)
+                reason += kHelpHint;
+        }
+        return TFailure(reason);
+    }
     return image;
 }
 
@@ -144,17 +205,36 @@ TStatus SaveStrip(const PPixmap &strip, const TString &input, const TString &out
 // Only the two quotients are compared: an extra column or row is never read.
 bool IsCross(int width, int height) { return width / 3 == height / 4; }
 
-// The input to its strip. The progress line lives only in here, so it is
-// gone before the run's last line is written.
-std::optional<TRunFailure> Convert(const TString &input, int factor, const TString &startFolder,
-                                   TConsoleWriter &errors)
+// A warning when a relative input was found in the program's folder while
+// the folder the program was started from has another file of that name:
+// the user most likely meant that one.
+std::optional<TString> OtherFileMeant(const TString &input, const TString &output, const TString &startFolder)
 {
+    if (startFolder.empty() || !IsRelativePath(input))
+        return std::nullopt;
+    const TString there = JoinPath(startFolder, input);
+    const int kind = PathKind(there);
+    if ((kind != PATH_READABLE && kind != PATH_UNREADABLE) || SameFile(input, there))
+        return std::nullopt;
+    const TString here = WorkingDirectory();
+    return WarningLine(input,
+                       OtherFileWarning(JoinPath(here, input), JoinPath(here, output), startFolder, there));
+}
+
+// The input to its strip. The progress line lives only in here, so it is
+// gone before the run's last line is written. Warnings of a run that
+// succeeded go to warnings.
+std::optional<TRunFailure> Convert(const TCommandLine &line, const TString &startFolder,
+                                   TConsoleWriter &errors, std::vector<TString> &warnings)
+{
+    const TString &input = line.input;
+    const int factor = line.factor;
     TRunProgress progress(errors);
     // A header that already rules out a cross saves decoding the pixels.
     int width = 0, height = 0;
     PPixmap image;
     if (!ProbePixmapSize(TSource(input), &width, &height) || IsCross(width, height)) {
-        TResult<PPixmap> loaded = LoadInput(input, startFolder, progress);
+        TResult<PPixmap> loaded = LoadInput(line, startFolder, progress);
         if (!loaded)
             return TRunFailure{kLoadFailedLine, input, loaded.Reason()};
         image = std::move(*loaded);
@@ -162,16 +242,28 @@ std::optional<TRunFailure> Convert(const TString &input, int factor, const TStri
         height = image->height;
     }
     if (!IsCross(width, height))
-        return TRunFailure{kAspectLine, TString(), TString()};
-
-    progress.NoteImage(width, height);
-    PPixmap strip = AssembleStrip(image, width / 3, factor);
-    image.reset(); // the strip no longer needs it; keeps the peak memory down
+        return TRunFailure{kAspectLine, input, AspectReason(width, height)};
 
     const TString output = OutputPathFor(input);
+    const int edge = width / 3;
+    // libpng would refuse a strip without rows; the cause is the factor.
+    if (edge / factor == 0)
+        return TRunFailure{SaveFailedLine(output), output, EmptyStripReason(edge, factor)};
+
+    progress.NoteImage(width, height);
+    PPixmap strip = AssembleStrip(image, edge, factor);
+    image.reset(); // the strip no longer needs it; keeps the peak memory down
+
     const TStatus saved = SaveStrip(strip, input, output);
     if (!saved)
         return TRunFailure{SaveFailedLine(output), output, saved.Reason()};
+    if (edge % factor != 0) {
+        const int uncovered = strip->width - 6 * (edge / factor);
+        warnings.push_back(WarningLine(
+            output, UncoveredColumnsWarning(edge, factor, strip->width, strip->height, uncovered)));
+    }
+    if (std::optional<TString> other = OtherFileMeant(input, output, startFolder))
+        warnings.push_back(*other);
     return std::nullopt;
 }
 
@@ -196,15 +288,22 @@ int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleW
     // The factor is checked before anything is done with the input path.
     if (!IsAcceptedFactor(line.factor)) {
         console.WriteLine(FactorRefusalLine(line.factor));
+        errors.WriteLine(ReasonLine(line.factorText, FactorReason(line.factor, line.extra.size())));
         return EXIT_FAILED;
     }
-    if (line.input.empty())
+    if (line.input.empty()) {
+        errors.WriteLine(ReasonLine(line.input, kEmptyInput));
         return EXIT_FAILED;
+    }
 
     console.WriteLine(LoadingLine(line.input));
-    const std::optional<TRunFailure> failure = Convert(line.input, line.factor, startFolder, errors);
-    if (!failure)
+    std::vector<TString> warnings;
+    const std::optional<TRunFailure> failure = Convert(line, startFolder, errors, warnings);
+    if (!failure) {
+        for (const TString &warning : warnings)
+            errors.WriteLine(warning);
         return EXIT_OK;
+    }
     console.WriteLine(failure->line);
     if (!failure->reason.empty())
         errors.WriteLine(ReasonLine(failure->name, failure->reason));

@@ -23,7 +23,9 @@ std::vector<TString> UsageLines(const TString &programFolder)
         u"The strip goes beside the input, named after it with _strip.png in place of",
         u"its extension (sky.bmp gives sky_strip.png).",
         u"Exit status 0 when the strip was written, 1 when the run failed; the reason",
-        u"follows on standard error.",
+        u"follows on standard error as \"cubestrip: NAME: REASON\". Warnings go there",
+        u"too, as \"cubestrip: NAME: warning: ...\", when a run succeeded but may not have",
+        u"done what was meant.",
     };
 }
 

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         const TString startFolder = EnterProgramFolder();
         const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
         TConsoleWriter console(stdout);
-        TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE);
+        TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE, TConsoleWriter::PAIRS_JOINED);
         return RunConverter(line, startFolder, console, errors);
     } catch (const TObject &error) {
         return ReportUncaught(error.ToString());

@@ -45,12 +45,22 @@ void *AllocateAligned(size_t bytes, size_t alignment);
 void FreeAligned(void *block);
 
 // What a path names, as far as reading it goes.
-enum : int { PATH_MISSING = 0, PATH_FOLDER = 1, PATH_UNREADABLE = 2, PATH_READABLE = 3 };
+enum : int {
+    PATH_MISSING = 0,
+    PATH_FOLDER = 1,
+    PATH_UNREADABLE = 2,
+    PATH_READABLE = 3,
+    PATH_SOCKET = 4,
+    PATH_REFUSED = 5
+};
 
 // Looks at the path (relative to the working directory) without reading any
 // of it: missing, a folder, something that cannot be opened for reading (no
-// permission), or a readable file.
-int PathKind(const TString &path);
+// permission), a readable file, a socket, or a name the system refuses for a
+// reason of its own (a link loop, a file where a folder must be, a name too
+// long); for that last one, systemReason (when given) gets the system's own
+// words.
+int PathKind(const TString &path, TString *systemReason = nullptr);
 
 // The working directory as a full path; empty when unknown.
 TString WorkingDirectory();

@@ -24,6 +24,10 @@ std::string BytesFromString(const TString &text);
 // three-byte sequences).
 std::string Utf8FromString(const TString &text);
 
+// UTF-8 of the text read as UTF-16: a surrogate pair becomes one four-byte
+// sequence; a lone surrogate is encoded by itself.
+std::string Utf8FromUtf16(const TString &text);
+
 // Lower-cases A..Z only.
 TString LowerCaseAscii(TString text);
 

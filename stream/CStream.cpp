@@ -71,9 +71,11 @@ int TCStream::Close()
     return 0;
 }
 
+// Read and Write leave the mode alone: the handle decides what it allows, as
+// it did for callers that adopted a handle with a narrower mode.
 int TCStream::Read(void *buf, int count)
 {
-    if (!_cstream || count <= 0 || !(_mode & MODE_READ))
+    if (!_cstream || count <= 0)
         return 0;
     // The C library wants a seek between a write and a read; glibc forgives
     // its absence, the Windows runtime hands back stale buffer bytes.
@@ -87,7 +89,7 @@ int TCStream::Read(void *buf, int count)
 
 int TCStream::Write(const void *buf, int count)
 {
-    if (!_cstream || count <= 0 || !(_mode & MODE_WRITE))
+    if (!_cstream || count <= 0)
         return 0;
     if (_lastTransfer == MODE_READ)
         PlatformSeekFile(_cstream, _pos);

@@ -11,14 +11,56 @@
 
 namespace cubestrip {
 
-int PathKind(const TString &path)
+namespace {
+
+// The system's words for an error, without the full stop and line end.
+TString SystemWords(DWORD error)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    TString text;
+    if (n > 0 && buffer != nullptr)
+        text.assign(reinterpret_cast<const char16_t *>(buffer), n);
+    if (buffer != nullptr)
+        LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' || text.back() == u'.'))
+        text.pop_back();
+    if (text.empty()) {
+        const std::string number = std::to_string(error);
+        text = u"Error " + TString(number.begin(), number.end());
+    }
+    return text;
+}
+
+// Errors that say more than "missing": a name too long, a link loop, a file
+// where a folder must be.
+bool IsTellingError(DWORD error)
+{
+    return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_CANT_RESOLVE_FILENAME ||
+           error == ERROR_DIRECTORY;
+}
+
+} // namespace
+
+int PathKind(const TString &path, TString *systemReason)
 {
     if (!IsUsableName(path, TPathStyle::Windows))
         return PATH_MISSING;
     const std::wstring name = SystemName(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_ACCESS_DENIED ? PATH_UNREADABLE : PATH_MISSING;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED)
+            return PATH_UNREADABLE;
+        if (!IsTellingError(error))
+            return PATH_MISSING;
+        if (systemReason)
+            *systemReason = SystemWords(error);
+        return PATH_REFUSED;
+    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return PATH_FOLDER;
     // Attributes do not carry the access rules: only an attempt to open

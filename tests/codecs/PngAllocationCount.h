@@ -14,7 +14,10 @@ inline long long PNGBytesAllocated()
 {
     static long long bytes = 0;
     static const bool counting = [] {
-        SetPNGAllocationObserver([](png_alloc_size_t size) { bytes += static_cast<long long>(size); });
+        SetPNGAllocationObserver([](png_alloc_size_t size) {
+            bytes += static_cast<long long>(size);
+            return true;
+        });
         return true;
     }();
     (void)counting;

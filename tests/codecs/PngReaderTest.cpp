@@ -373,6 +373,80 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
     }
 }
 
+// Chunks before IHDR: libpng passes over the ancillary ones (all but tRNS)
+// whatever their CRC or length, and refuses the rest; the reader takes IHDR
+// wherever libpng would and refuses what libpng refuses.
+TEST(PngReader, AncillaryChunksBeforeIhdrArePassedOverAsLibpngDoes)
+{
+    const PngFile plain = Fields(3, 4, 8, 0, std::vector<Bytes>(4, Bytes{1, 2, 3}));
+    PngChunk damaged("prVt", {'a', 'b', 'c'});
+    damaged.crcFlip = 1;
+    // Beyond the 8,000,000 bytes libpng caps a chunk at: only a warning.
+    PngChunk large("prVt", Bytes(8000001, 0));
+    const struct {
+        const char *name;
+        std::vector<PngChunk> before;
+        bool loads;
+    } cases[] = {
+        {"private", {{"prVt", {'a', 'b', 'c'}}}, true},
+        {"known, ignored", {{"tEXt", {'a', 0, 'b'}}, {"gAMA", {0, 0, 0xB1, 0x8F}}}, true},
+        {"damaged CRC", {damaged}, true},
+        {"large", {large}, true},
+        {"empty", {{"zzZz", {}}}, true},
+        {"tRNS", {{"tRNS", {0, 1}}}, false},
+        {"PLTE", {{"PLTE", {0, 0, 0}}}, false},
+        {"unknown critical", {{"CRIT", {1}}}, false},
+        {"a digit in the name", {{"pr1t", {1}}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes png = kPngSignature;
+        for (const PngChunk &chunk : c.before)
+            imagefiles::AppendPngChunk(png, chunk);
+        const Bytes rest = plain.Build();
+        png.insert(png.end(), rest.begin() + 8, rest.end());
+        int width = -1, height = -1;
+        EXPECT_EQ(TPixmapLoaderPNG().ProbeSize(TMemoryStream::Create(png), &width, &height), c.loads ? 1 : 0);
+        if (!c.loads) {
+            EXPECT_EQ(Refusal(png), "PNG does not start with its IHDR chunk");
+            continue;
+        }
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 4);
+        const PPixmap p = LoadBytes(png);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(TightPixels(p), Bytes({1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}));
+    }
+}
+
+// Memory libpng or zlib cannot have ends the load as a refusal that says so,
+// whichever of their blocks it is.
+TEST(PngReader, MemoryThatRunsOutInsideLibpngIsTheReason)
+{
+    const Bytes png = Fields(3, 4, 8, 2, std::vector<Bytes>(4, Bytes(9, 7))).Build();
+    PNGBytesAllocated(); // sets the counting observer, put back after each load
+    static int granted;
+    for (int blocks = 0;; ++blocks) {
+        SCOPED_TRACE(blocks);
+        ASSERT_LT(blocks, 100) << "the load never succeeded";
+        granted = blocks;
+        const TPNGAllocationObserver counting =
+            SetPNGAllocationObserver([](png_alloc_size_t) { return granted-- > 0; });
+        ClearLoadRefusal();
+        const PPixmap loaded = LoadBytes(png);
+        SetPNGAllocationObserver(counting);
+        if (loaded) {
+            EXPECT_GT(blocks, 2);
+            break;
+        }
+        const std::string reason = Utf8FromString(LastLoadRefusal());
+        // The first blocks are the structs themselves.
+        EXPECT_TRUE(reason == "PNG could not be read: memory ran out" ||
+                    reason == "PNG reader could not be set up (no memory)")
+            << reason;
+    }
+}
+
 TEST(PngReader, CutOffFileRaisesTheStreamReadException)
 {
     const Bytes good = Fields(4, 4, 8, 2, std::vector<Bytes>(4, Bytes(12, 9))).Build();

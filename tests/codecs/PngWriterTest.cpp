@@ -286,6 +286,7 @@ TEST_P(PngRefusedSize, ReturnsZeroAndLeavesNoFileBehind)
     const std::string target = dir.File("out.png");
 
     EXPECT_EQ(SavePixmapPNG(p, target, 5), 0);
+    EXPECT_EQ(Utf8FromString(LastSaveFailure()), "the PNG encoder refused the image");
     EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 
     const Bytes old = {'o', 'l', 'd'};
@@ -305,6 +306,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngRefusedSize,
                          testing::Values(RefusedCase{"width0", 0, 3}, RefusedCase{"height0", 3, 0},
                                          RefusedCase{"width1000001", 1000001, 1}),
                          [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
+
+// Memory libpng or zlib cannot have fails the save with that reason,
+// whichever of their blocks it is, and the old file stays.
+TEST(PngWriter, MemoryThatRunsOutInsideLibpngIsTheReason)
+{
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    const Bytes old = {'o', 'l', 'd'};
+    WriteFileBytes(target, old);
+    const Bytes pixels = Pattern(4 * 4 * 3);
+    const PPixmap p = MakePixmap(4, 4, FMT_RGB888, pixels);
+    static int granted;
+    for (int blocks = 0;; ++blocks) {
+        SCOPED_TRACE(blocks);
+        ASSERT_LT(blocks, 100) << "the save never succeeded";
+        granted = blocks;
+        const TPNGAllocationObserver before =
+            SetPNGAllocationObserver([](png_alloc_size_t) { return granted-- > 0; });
+        const int saved = SavePixmapPNG(p, target, 5);
+        SetPNGAllocationObserver(before);
+        if (saved) {
+            EXPECT_GT(blocks, 2);
+            EXPECT_EQ(ReadFileBytes(target), Reference(pixels, 4, 4, PNG_COLOR_TYPE_RGB, 3, 5));
+            break;
+        }
+        EXPECT_EQ(Utf8FromString(LastSaveFailure()), "memory ran out while the PNG was encoded");
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
+    }
+}
 
 TEST(PngWriter, SuccessReplacesTheTargetWithACompleteFile)
 {

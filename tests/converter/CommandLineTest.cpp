@@ -64,6 +64,8 @@ TEST_P(ParseCommandLineTest, SplitsTheArguments)
     EXPECT_EQ(BytesFromString(line.factorText), BytesFromString(c.factorText));
     EXPECT_EQ(line.factor, c.factor);
     EXPECT_EQ(line.extra, c.extra);
+    // The default input is told from one given, even one given as the default.
+    EXPECT_EQ(line.inputGiven, c.args.size() >= 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{u"cubestrip"}, u"Atmosphere.bmp", TCommandLine::NO_OPTION, u"", 1, {}},
         ParseCase{{}, u"Atmosphere.bmp", TCommandLine::NO_OPTION, u"", 1, {}},
         ParseCase{{u"cubestrip", u"sky.tga"}, u"sky.tga", TCommandLine::NO_OPTION, u"", 1, {}},
+        ParseCase{{u"cubestrip", u"Atmosphere.bmp"}, u"Atmosphere.bmp", TCommandLine::NO_OPTION, u"", 1, {}},
         ParseCase{{u"cubestrip", u""}, u"", TCommandLine::NO_OPTION, u"", 1, {}},
         ParseCase{{u"cubestrip", u"--help"}, u"--help", TCommandLine::HELP, u"", 1, {}},
         ParseCase{{u"cubestrip", u"-h"}, u"-h", TCommandLine::HELP, u"", 1, {}},
@@ -88,5 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
                   u"$10",
                   16,
                   {u"x", u""}}));
+
+TEST(LooksLikeOption, ADashOrOnWindowsSlashQuestionMark)
+{
+    const TPathStyle posix = TPathStyle::Posix, windows = TPathStyle::Windows;
+    for (const char16_t *text : {u"-", u"--", u"-V", u"--verbose"}) {
+        EXPECT_TRUE(LooksLikeOption(text, posix)) << BytesFromString(text);
+        EXPECT_TRUE(LooksLikeOption(text, windows)) << BytesFromString(text);
+    }
+    EXPECT_TRUE(LooksLikeOption(u"/?", windows));
+    // On POSIX "/?" is a file in the root folder.
+    EXPECT_FALSE(LooksLikeOption(u"/?", posix));
+    for (const char16_t *text : {u"", u"sky.bmp", u"a-b.bmp", u"/h", u"?"})
+        EXPECT_FALSE(LooksLikeOption(text, windows)) << BytesFromString(text);
+}
 
 } // namespace

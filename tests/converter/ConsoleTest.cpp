@@ -37,4 +37,55 @@ TEST(ConsoleWriter, EncodesEachUnitAndRaisesWhenOutputFails)
     std::fclose(full);
 }
 
+TEST(ConsoleWriter, LinesForPeopleJoinSurrogatePairs)
+{
+    FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    TConsoleWriter errors(out, TConsoleWriter::IGNORE_FAILURE, TConsoleWriter::PAIRS_JOINED);
+    errors.WriteLine(u"a\U0001F600");
+    std::rewind(out);
+    char buf[16] = {};
+    size_t n = std::fread(buf, 1, sizeof buf, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buf, n), "a\xF0\x9F\x98\x80\r\n");
+}
+
+// Names as bytes (POSIX) are read as UTF-8, names as UTF-16 (Windows) as
+// such; control characters and what is no character are quoted and escaped
+// as bash reads $'...' back.
+TEST(ShownName, ShowsCharactersAndQuotesWhatCouldSteerTheTerminal)
+{
+    const TPathStyle posix = TPathStyle::Posix;
+    const TPathStyle windows = TPathStyle::Windows;
+    const struct {
+        TString name;
+        TPathStyle style;
+        std::string shown; // UTF-8
+    } cases[] = {
+        {u"sky.bmp", posix, "sky.bmp"},
+        {u"my sky's.bmp", posix, "my sky's.bmp"},
+        {StringFromBytes("ciel-\xC3\xA9/\xC3\xBC.png"), posix, "ciel-\xC3\xA9/\xC3\xBC.png"},
+        {StringFromBytes("\xF0\x9F\x98\x80"), posix, "\xF0\x9F\x98\x80"},
+        {u"ciel-\u00e9\U0001F600", windows, "ciel-\xC3\xA9\xF0\x9F\x98\x80"},
+        {u"", posix, "''"},
+        {u"a\nb", posix, "'a'$'\\n''b'"},
+        {u"\x1b]0;x\x07", posix, "$'\\033'']0;x'$'\\a'"},
+        {u"it's\r", posix, "'it'\\''s'$'\\r'"},
+        {u"\x7f\t\x01", windows, "$'\\177\\t\\001'"},
+        // C1 controls, as UTF-8 and as UTF-16.
+        {StringFromBytes("\xC2\x9B"
+                         "2J"),
+         posix, "$'\\302\\233''2J'"},
+        {u"\u009b2J", windows, "$'\\302\\233''2J'"},
+        // Bytes that are no UTF-8: a Latin-1 name, an overlong "/", a cut sequence.
+        {StringFromBytes("caf\xE9"), posix, "'caf'$'\\351'"},
+        {StringFromBytes("\xC0\xAF"), posix, "$'\\300\\257'"},
+        {StringFromBytes("a\xE2\x82"), posix, "'a'$'\\342\\202'"},
+        // A lone surrogate.
+        {TString(1, char16_t(0xD800)) + u"x", windows, "$'\\355\\240\\200''x'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utf8FromUtf16(ShownName(c.name, c.style)), c.shown) << c.shown;
+}
+
 } // namespace

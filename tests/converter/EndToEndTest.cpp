@@ -147,7 +147,7 @@ TEST_F(EndToEnd, FactorTextsAndTheirMessages)
     }
 }
 
-TEST_F(EndToEnd, EmptyPathIsSilentUnlessTheFactorIsBad)
+TEST_F(EndToEnd, EmptyPathPrintsNothingForScriptsUnlessTheFactorIsBad)
 {
     Result quiet = Run({""});
     EXPECT_EQ(quiet.status, 1);
@@ -155,6 +155,7 @@ TEST_F(EndToEnd, EmptyPathIsSilentUnlessTheFactorIsBad)
     Result quietWithFactor = Run({"", "4"});
     EXPECT_EQ(quietWithFactor.status, 1);
     EXPECT_EQ(quietWithFactor.out, "");
+    EXPECT_EQ(quietWithFactor.err, "cubestrip: '': the input name is empty\r\n");
     Result loud = Run({"", "5"});
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.out, "Invalid rescale factor 5\r\n");
@@ -183,8 +184,6 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.out, c.out);
     }
-    // The aspect check has nothing to add to its own line.
-    EXPECT_EQ(Run({"wide.bmp"}).err, "");
     for (const char *left : {"missing_strip.png", "empty_strip.png", "text_strip.png", "wide_strip.png",
                              "tiny_strip.png", "small_strip.png"})
         EXPECT_FALSE(FileExists(Home(left))) << left;
@@ -488,6 +487,251 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
     }
 }
 
+// A cross as a PNG with a private chunk before IHDR, which libpng passes over.
+std::vector<uint8_t> CrossWithChunkBeforeIhdr()
+{
+    const std::vector<uint8_t> plain = PngRgb(12, 16, TestColour);
+    std::vector<uint8_t> png(plain.begin(), plain.begin() + 8);
+    imagefiles::AppendPngChunk(png, imagefiles::PngChunk("prVt", {'m', 'i', 'n', 'e'}));
+    png.insert(png.end(), plain.begin() + 8, plain.end());
+    return png;
+}
+
+// Every run that once left its user guessing: standard output and the status
+// as they always were, and on standard error the reason or the warning. In
+// err, {HOME} is the program's folder, {START} the folder it was started
+// from and {/} the separator a name joined to that gets; {MISSING} and
+// {OPTIONS} stand for the reason for a missing relative name and the hint
+// about options.
+struct FeedbackCase {
+    const char *id;
+    std::vector<std::string> args;
+    int status;
+    std::string out; // after the loading line, when there is one
+    std::string err;
+    enum { ANY, POSIX, WINDOWS } where = ANY;
+};
+
+void PrintTo(const FeedbackCase &c, std::ostream *os) { *os << c.id; }
+
+const std::string kFactorReason = "the factor must be 1, 2, 4, 8, 16 or 32; this one reads as ";
+const std::string kLoadFailed = "Failed to load image.\r\n";
+const std::string kLongName = std::string(4100, 'n') + ".bmp";
+
+const FeedbackCase kFeedbackCases[] = {
+    {"AnotherFileOfThatNameWhereStarted",
+     {"sky.bmp"},
+     0,
+     "",
+     "cubestrip: sky.bmp: warning: converted {HOME}{/}sky.bmp in the program's folder and wrote "
+     "{HOME}{/}sky_strip.png; to convert the one in {START}, give its full path: {START}{/}sky.bmp\r\n"},
+    {"TheSameFileIsSilent", {"{HOME}{/}sky.bmp"}, 0, "", ""},
+    {"HorizontalCross",
+     {"horizontal.bmp"},
+     1,
+     "Image must have 3:4 aspect ratio\r\n",
+     "cubestrip: horizontal.bmp: the image is 16 x 12 pixels, not 3:4: width / 3 gives a face edge of 5, "
+     "height "
+     "/ 4 one of 3; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses of "
+     "3 x "
+     "4\r\n"},
+    {"Square",
+     {"square.bmp"},
+     1,
+     "Image must have 3:4 aspect ratio\r\n",
+     "cubestrip: square.bmp: the image is 16 x 16 pixels, not 3:4: width / 3 gives a face edge of 5, height "
+     "/ 4 "
+     "one of 4\r\n"},
+    {"FactorX2",
+     {"sky.bmp", "x2"},
+     1,
+     "Invalid rescale factor 0\r\n",
+     "cubestrip: x2: " + kFactorReason + "0\r\n"},
+    {"FactorHalf",
+     {"sky.bmp", "0.5"},
+     1,
+     "Invalid rescale factor 0\r\n",
+     "cubestrip: 0.5: " + kFactorReason + "0\r\n"},
+    {"FactorAndInputSwapped",
+     {"2", "sky.bmp"},
+     1,
+     "Invalid rescale factor 0\r\n",
+     "cubestrip: sky.bmp: " + kFactorReason + "0\r\n"},
+    {"GlobOfFourNames",
+     {"a.bmp", "b.bmp", "c.bmp", "d.bmp"},
+     1,
+     "Invalid rescale factor 0\r\n",
+     "cubestrip: b.bmp: " + kFactorReason + "0; 2 more arguments were ignored\r\n"},
+    {"FactorThreeAndOneMore",
+     {"sky.bmp", "3", "x"},
+     1,
+     "Invalid rescale factor 3\r\n",
+     "cubestrip: 3: " + kFactorReason + "3; 1 more argument was ignored\r\n"},
+    {"EmptyName", {""}, 1, "", "cubestrip: '': the input name is empty\r\n"},
+    {"EdgeSmallerThanTheFactor",
+     {"small.bmp", "8"},
+     1,
+     "Failed to save file \"small_strip.png\".\r\n",
+     "cubestrip: small_strip.png: the face edge (5) is smaller than the factor (8), so the strip would be "
+     "empty\r\n"},
+    {"EdgeZero",
+     {"tiny.bmp"},
+     1,
+     "Failed to save file \"tiny_strip.png\".\r\n",
+     "cubestrip: tiny_strip.png: the face edge is 0, so the strip would be empty\r\n"},
+    {"EdgeNotAMultipleOfTheFactor",
+     {"ten.bmp", "4"},
+     0,
+     "",
+     "cubestrip: ten_strip.png: warning: the face edge (10) is not a multiple of the factor (4): the strip "
+     "is "
+     "15 x 2 pixels and 3 columns belong to no face\r\n"},
+    {"DashV", {"-V"}, 1, kLoadFailed, "cubestrip: -V: {MISSING}{OPTIONS}\r\n"},
+    {"DashX", {"-x"}, 1, kLoadFailed, "cubestrip: -x: {MISSING}{OPTIONS}\r\n"},
+    {"DashDashVerbose", {"--verbose"}, 1, kLoadFailed, "cubestrip: --verbose: {MISSING}{OPTIONS}\r\n"},
+    {"DashDash", {"--"}, 1, kLoadFailed, "cubestrip: --: {MISSING}{OPTIONS}\r\n"},
+    {"Dash", {"-"}, 1, kLoadFailed, "cubestrip: -: {MISSING}{OPTIONS}\r\n"},
+    {"SlashQuestionMark",
+     {"/?"},
+     1,
+     kLoadFailed,
+     "cubestrip: /?: no such file{OPTIONS}\r\n",
+     FeedbackCase::WINDOWS},
+    {"NoArgumentAndNoSample",
+     {},
+     1,
+     kLoadFailed,
+     "cubestrip: Atmosphere.bmp: {MISSING}; see cubestrip --help for how to name an input\r\n"},
+    {"NameBeyondAscii", {"ciel-\xC3\xA9.png"}, 1, kLoadFailed, "cubestrip: ciel-\xC3\xA9.png: {MISSING}\r\n"},
+    {"FolderBeyondAsciiWhereStarted",
+     {"\xC3\xBC/a.bmp"},
+     1,
+     kLoadFailed,
+     "cubestrip: \xC3\xBC/a.bmp: {MISSING}; to convert the one in {START}, give its full path: "
+     "{START}{/}\xC3\xBC/a.bmp\r\n"},
+    {"ControlCharacters",
+     {"a\x1b]0;x\x07"
+      "b\nc.bmp"},
+     1,
+     kLoadFailed,
+     "cubestrip: 'a'$'\\033'']0;x'$'\\a''b'$'\\n''c.bmp': {MISSING}\r\n"},
+    {"BackslashBeforeANonImage",
+     {"sub\\photo.jpg"},
+     1,
+     kLoadFailed,
+     "cubestrip: sub\\photo.jpg: is not recognised as a BMP, TGA or PNG image\r\n"},
+    {"BackslashBeforeAFolder",
+     {"{HOME}{/}sub\\dir.bmp"},
+     1,
+     kLoadFailed,
+     "cubestrip: {HOME}{/}sub\\dir.bmp: is a folder, not an image file\r\n"},
+    {"Socket",
+     {"sky.sock"},
+     1,
+     kLoadFailed,
+     "cubestrip: sky.sock: is a socket, not an image file\r\n",
+     FeedbackCase::POSIX},
+    {"LinkLoop",
+     {"loop.bmp"},
+     1,
+     kLoadFailed,
+     "cubestrip: loop.bmp: Too many levels of symbolic links\r\n",
+     FeedbackCase::POSIX},
+    {"FileAsAFolder",
+     {"sub/photo.jpg/x.png"},
+     1,
+     kLoadFailed,
+     "cubestrip: sub/photo.jpg/x.png: Not a directory\r\n",
+     FeedbackCase::POSIX},
+    {"NameTooLong",
+     {kLongName},
+     1,
+     kLoadFailed,
+     "cubestrip: " + kLongName + ": File name too long\r\n",
+     FeedbackCase::POSIX},
+    {"PrivateChunkBeforeIhdr", {"private.png"}, 0, "", ""},
+};
+
+class Feedback : public EndToEnd, public testing::WithParamInterface<FeedbackCase> {
+  protected:
+    void SetUp() override
+    {
+        const FeedbackCase &c = GetParam();
+        if (c.where == FeedbackCase::POSIX && SystemTextIsUtf16())
+            GTEST_SKIP() << "sockets, link loops and these errors are POSIX's";
+        if (c.where == FeedbackCase::WINDOWS && !SystemTextIsUtf16())
+            GTEST_SKIP() << "/? asks for help on Windows only; here it is a file in the root folder";
+        EndToEnd::SetUp();
+        WriteFileBytes(Home("sky.bmp"), Bmp24(12, 16));
+        WriteFileBytes(_elsewhere.File("sky.bmp"), Bmp24(24, 32)); // another sky of that name
+        WriteFileBytes(Home("horizontal.bmp"), Bmp24(16, 12));
+        WriteFileBytes(Home("square.bmp"), Bmp24(16, 16));
+        WriteFileBytes(Home("small.bmp"), Bmp24(15, 20));
+        WriteFileBytes(Home("tiny.bmp"), Bmp24(2, 3));
+        WriteFileBytes(Home("ten.bmp"), Bmp24(30, 40));
+        WriteFileBytes(Home("private.png"), CrossWithChunkBeforeIhdr());
+        fs::create_directories(Home("sub/dir.bmp"));
+        WriteFileBytes(Home("sub/photo.jpg"), kJpegStart);
+        fs::create_directories(_elsewhere.Path() / fs::path(u8"\u00fc"));
+        WriteFileBytes(_elsewhere.Path() / fs::path(u8"\u00fc") / "a.bmp", Bmp24(12, 16));
+        if (c.where == FeedbackCase::POSIX) {
+            ASSERT_EQ(MakeSocketFile(Home("sky.sock")), 1);
+            fs::create_symlink("loop.bmp", Home("loop.bmp"));
+        }
+    }
+
+    std::string Filled(std::string text) const
+    {
+        const std::string separator = (_home.Path() / "x").string().substr(_home.Path().string().size(), 1);
+        const std::pair<std::string, std::string> fields[] = {
+            {"{MISSING}", "no such file in the program's folder {HOME}, where relative names are looked up"},
+            {"{OPTIONS}", "; the options are --help and --version, each given alone"},
+            {"{HOME}", _home.Path().string()},
+            {"{START}", _elsewhere.Path().string()},
+            {"{/}", separator},
+        };
+        for (const auto &[field, value] : fields)
+            for (size_t at = text.find(field); at != std::string::npos;
+                 at = text.find(field, at + value.size()))
+                text.replace(at, field.size(), value);
+        return text;
+    }
+};
+
+TEST_P(Feedback, StandardOutputAndStatusStayAndStandardErrorSaysWhy)
+{
+    const FeedbackCase &c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args)
+        args.push_back(Filled(arg));
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    // The loading line echoes POSIX bytes one character each, as it always has.
+    std::string out = c.out;
+    const bool loads = c.out.rfind("Invalid", 0) != 0 && !(args.size() == 1 && args[0].empty());
+    if (loads) {
+        const std::string input = args.empty() ? "Atmosphere.bmp" : args[0];
+        out = "Loading \"" + (SystemTextIsUtf16() ? input : Latin1AsUtf8(input)) + "\"...\r\n" + out;
+    }
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, Filled(c.err));
+    if (c.status == 0) {
+        const std::string stem = args[0].substr(0, args[0].rfind('.'));
+        const Picture strip = ReadPng(Home(fs::path(stem).filename().string() + "_strip.png"));
+        if (std::string(c.id) == "EdgeNotAMultipleOfTheFactor") {
+            EXPECT_EQ(strip.width, 15);
+            EXPECT_EQ(strip.height, 2);
+        } else {
+            ExpectStripOfTestCross(Home(fs::path(stem).filename().string() + "_strip.png"), 4, false);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Feedback, testing::ValuesIn(kFeedbackCases),
+                         [](const testing::TestParamInfo<FeedbackCase> &info) {
+                             return std::string(info.param.id);
+                         });
+
 TEST_F(EndToEnd, ARelativeNameFoundWhereTheProgramWasStartedGetsItsFullPath)
 {
     WriteFileBytes(_elsewhere.File("sky.bmp"), Bmp24(12, 16));
@@ -511,7 +755,8 @@ TEST_F(EndToEnd, HelpDescribesTheCommandLine)
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("Usage: cubestrip [INPUT [FACTOR]]\r\n", 0), 0u) << r.out;
-        for (const char *part : {"1, 2, 4, 8, 16 or 32", "_strip.png", "Atmosphere.bmp"})
+        for (const char *part : {"1, 2, 4, 8, 16 or 32", "_strip.png", "Atmosphere.bmp",
+                                 "cubestrip: NAME: REASON", "cubestrip: NAME: warning: "})
             EXPECT_NE(r.out.find(part), std::string::npos) << part;
         // Where relative names are looked up, spelled out.
         EXPECT_NE(r.out.find(_home.Path().string()), std::string::npos);

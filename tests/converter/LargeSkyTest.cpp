@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -223,15 +224,16 @@ ProgramRun In(const TempDir &folder, int64_t addressSpace = -1)
 
 class LargeSky : public testing::Test {
   protected:
-    // Converts input at factor and checks the strip against the spots.
+    // Converts input at factor and checks the strip against the spots and
+    // standard error against err.
     void ExpectStrip(const std::string &input, const std::string &strip, int edge, int factor,
-                     const std::vector<Spot> &spots)
+                     const std::vector<Spot> &spots, const std::string &err = "")
     {
         fs::remove(strip);
         const ProgramResult r = RunProgram(CS_PROGRAM, {input, std::to_string(factor)}, In(_dir));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err);
         const StripCheck check = CheckStrip(strip, edge, factor, spots);
         EXPECT_EQ(check.width, edge * 6 / factor);
         EXPECT_EQ(check.height, edge / factor);
@@ -256,7 +258,15 @@ TEST_F(LargeSky, BmpPastTwoGibibytesConvertsAtFactor32)
     const std::string input = _dir.File("sky.bmp");
     WriteSparseBmp(input, kSmallEdge, paint);
     ASSERT_EQ(fs::file_size(input), 2190240054u);
-    ExpectStrip(input, _dir.File("sky_strip.png"), kSmallEdge, 32, spots);
+    // 7800 is no multiple of 32: 6 x 243 columns of faces in a strip of 1462.
+    // The strip is named with slashes only.
+    std::string output = _dir.File("sky_strip.png");
+    std::replace(output.begin(), output.end(), '\\', '/');
+    ExpectStrip(
+        input, _dir.File("sky_strip.png"), kSmallEdge, 32, spots,
+        "cubestrip: " + output +
+            ": warning: the face edge (7800) is not a multiple of the factor (32): the strip is 1462 x "
+            "243 pixels and 4 columns belong to no face\r\n");
 }
 
 TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)

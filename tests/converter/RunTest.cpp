@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
 #include "converter/Run.h"
@@ -38,7 +39,7 @@ class RunTest : public testing::Test {
     int Run(const std::vector<TString> &args, const TString &startFolder = TString())
     {
         TConsoleWriter console(_out);
-        TConsoleWriter errors(_err, TConsoleWriter::IGNORE_FAILURE);
+        TConsoleWriter errors(_err, TConsoleWriter::IGNORE_FAILURE, TConsoleWriter::PAIRS_JOINED);
         return RunConverter(ParseCommandLine(args), startFolder, console, errors);
     }
 
@@ -66,18 +67,30 @@ TEST_F(RunTest, RejectsAFactorBeforeLookingAtThePath)
     EXPECT_EQ(Output(), "Invalid rescale factor -2\r\nInvalid rescale factor 17\r\n");
 }
 
-TEST_F(RunTest, EmptyPathEndsSilently)
+TEST_F(RunTest, EmptyPathEndsWithAReasonForPeopleOnly)
 {
     EXPECT_EQ(Run({u"cubestrip", u""}), EXIT_FAILED);
     EXPECT_EQ(Run({u"cubestrip", u"", u"4"}), EXIT_FAILED);
     EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Errors(), "cubestrip: '': the input name is empty\r\n"
+                        "cubestrip: '': the input name is empty\r\n");
 }
 
-TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8)
+// Scripts get each character of the name as UTF-8, as they always have;
+// people get the name itself: where names are bytes, their own UTF-8 and
+// bytes that are none escaped; where they are UTF-16, its characters.
+TEST_F(RunTest, EchoesHighBytesOfThePathAsUtf8ForScriptsAndAsTheNameForPeople)
 {
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xE9.bmp")}), EXIT_FAILED);
-    EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n");
-    EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
+    EXPECT_EQ(Run({u"cubestrip", StringFromBytes("/nonexistent/\xC3\xA9.bmp")}), EXIT_FAILED);
+    EXPECT_EQ(Output(), "Loading \"/nonexistent/\xC3\xA9.bmp\"...\r\nFailed to load image.\r\n"
+                        "Loading \"/nonexistent/\xC3\x83\xC2\xA9.bmp\"...\r\nFailed to load image.\r\n");
+    if (SystemTextIsUtf16())
+        EXPECT_EQ(Errors(), "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n"
+                            "cubestrip: /nonexistent/\xC3\x83\xC2\xA9.bmp: no such file\r\n");
+    else
+        EXPECT_EQ(Errors(), "cubestrip: '/nonexistent/'$'\\351''.bmp': no such file\r\n"
+                            "cubestrip: /nonexistent/\xC3\xA9.bmp: no such file\r\n");
 }
 
 // Inputs whose headers already rule out a cross: the run reports the shape

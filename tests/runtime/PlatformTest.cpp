@@ -102,6 +102,31 @@ TEST_F(PathKindTest, TellsWhatTheNameReaches)
         EXPECT_EQ(PathKind(c.name), c.kind) << Shown(c.name);
 }
 
+// What a POSIX system says about a name beats "missing" and "permission
+// denied": a socket, a link loop, a file where a folder must be, a name too
+// long, each in the system's own words.
+TEST_F(PathKindTest, TheSystemsOwnReasonsAreKept)
+{
+    if (SystemTextIsUtf16())
+        GTEST_SKIP() << "sockets and these errors of stat() are POSIX's";
+    ASSERT_EQ(MakeSocketFile((_dir.Path() / "sky.sock").string()), 1);
+    EXPECT_EQ(PathKind(File("sky.sock")), PATH_SOCKET);
+    fs::create_symlink("loop.bmp", _dir.Path() / "loop.bmp");
+    const struct {
+        TString name;
+        const char *reason;
+    } cases[] = {
+        {File("loop.bmp"), "Too many levels of symbolic links"},
+        {File("sub/photo.jpg/x.png"), "Not a directory"},
+        {File(std::string(5000, 'a') + ".bmp"), "File name too long"},
+    };
+    for (const auto &c : cases) {
+        TString reason;
+        EXPECT_EQ(PathKind(c.name, &reason), PATH_REFUSED) << Shown(c.name);
+        EXPECT_EQ(Utf8FromString(reason), c.reason);
+    }
+}
+
 TEST_F(PathKindTest, AFileThatMayNotBeReadIsUnreadable)
 {
     if (!HasPermissionBits())

@@ -60,6 +60,23 @@ TEST(Utf8FromString, EncodesEachUnitByItself)
     }
 }
 
+TEST(Utf8FromUtf16, JoinsSurrogatePairsOnly)
+{
+    const struct {
+        TString text;
+        std::string utf8;
+    } cases[] = {
+        {u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+        // Lone halves, and a pair the wrong way round, stay units of their own.
+        {TString(1, char16_t(0xD83D)) + u"x", "\xED\xA0\xBDx"},
+        {TString(1, char16_t(0xDE00)) + TString(1, char16_t(0xD83D)), "\xED\xB8\x80\xED\xA0\xBD"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utf8FromUtf16(c.text), c.utf8) << c.utf8;
+}
+
 TEST(LowerCaseAscii, LowersAToZOnly)
 {
     EXPECT_EQ(LowerCaseAscii(u"MEM::Sky.BMP"), u"mem::sky.bmp");

@@ -169,6 +169,30 @@ TEST_F(CStream, AdoptedHandleStartsWhereTheHandleStands)
     EXPECT_EQ(s->ReadShort(), 0x0605);
 }
 
+// The mode given when adopting a handle describes the stream; what may move
+// through it is the handle's own business, as callers have long relied on.
+TEST_F(CStream, AnAdoptedHandleReadsAndWritesAsItsOwnModeAllows)
+{
+    std::string path = Existing("both.bin", {1, 2, 3, 4});
+    FILE *handle = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(handle, nullptr);
+    auto readOnly = TCStream::CreateWithCStream(handle, MODE_READ);
+    EXPECT_EQ(readOnly->ReadShort(), 0x0201);
+    EXPECT_EQ(readOnly->WriteShort(0x0807), 0);
+    EXPECT_EQ(readOnly->Seek(0), 0);
+    EXPECT_EQ(readOnly->ReadInt(), 0x08070201);
+    readOnly->Close();
+
+    handle = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(handle, nullptr);
+    auto writeOnly = TCStream::CreateWithCStream(handle, MODE_WRITE);
+    EXPECT_EQ(writeOnly->WriteByte(9), 0);
+    // The seek a read after a write needs is still made.
+    EXPECT_EQ(writeOnly->ReadByte(), 2);
+    writeOnly->Close();
+    EXPECT_EQ(ReadFileBytes(path), (ByteList{9, 2, 7, 8}));
+}
+
 // Positions and sizes are 64-bit: files on both sides of 2^31 and 2^32 bytes
 // are measured, sought and extended exactly, also through a wrapper. The
 // files are sparse: only the last byte costs disk space.
