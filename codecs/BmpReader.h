@@ -6,7 +6,7 @@
 #include "../runtime/Api.h"
 #include "ImageReader.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 class TPixmapLoaderBMP : public TImageLoader {
   protected:

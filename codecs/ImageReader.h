@@ -12,7 +12,7 @@
 #include "../runtime/Result.h"
 #include "PixmapLoader.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // What one reader made of the data at the stream's position: not its format
 // (the next reader may try), its format but refused for a reason, or the

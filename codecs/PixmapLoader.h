@@ -10,7 +10,7 @@
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Base of the image readers. A reader reads one image from the stream's
 // current position and returns it, or null when the data is not its format.

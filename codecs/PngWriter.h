@@ -7,7 +7,7 @@
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
 // whole file was written, 0 on a failure it handled (the target cannot be

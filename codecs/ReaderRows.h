@@ -8,7 +8,7 @@
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Row helpers the BMP and TGA readers share.
 

@@ -8,7 +8,7 @@
 #include "../runtime/Api.h"
 #include "ImageReader.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // The 18-byte TGA file header.
 struct tgahdr {

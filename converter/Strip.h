@@ -6,7 +6,7 @@
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Cuts the six faces out of a 3 x 4 cross of edge x edge cells, turns faces
 // 0, 1 and 5, shrinks each by factor and lays them left to right in one

@@ -8,7 +8,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Strings.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // What --help prints, one element a line. programFolder is where relative
 // names are looked up.

@@ -7,7 +7,7 @@
 
 #include "../runtime/Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Pixel format codes. FMT_RGBA8888 is the hub every conversion passes through.
 enum : int {

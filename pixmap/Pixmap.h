@@ -10,7 +10,7 @@
 #include "../runtime/Object.h"
 #include "PixelFormat.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 class TPixmap;
 using PPixmap = std::shared_ptr<TPixmap>;

@@ -6,7 +6,7 @@
 #include "../runtime/Api.h"
 #include "Pixmap.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Bilinear resample to width x height, in src's format.
 PPixmap ResizePixmap(const PPixmap &src, int width, int height);

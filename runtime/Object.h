@@ -9,7 +9,7 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Root of the class library's object model. Objects are shared by reference
 // (std::shared_ptr); the null object is nullptr.

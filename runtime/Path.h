@@ -6,7 +6,7 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Every rule about file names, once, as plain string functions. The rules of
 // both platforms are here and the style is a parameter, so that the Windows

@@ -11,7 +11,7 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // The few process services the program needs, behind one small layer so the
 // rest of the code does not care which platform it runs on.

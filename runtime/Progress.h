@@ -8,7 +8,7 @@
 
 #include "Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Long pieces of work say how far they are through one process-wide hook.
 // The library only reports; whether and how it is shown is the program's

@@ -10,7 +10,7 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Why an operation refused: a short English sentence without a final full
 // stop, written once where the refusal is found.

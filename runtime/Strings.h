@@ -8,7 +8,7 @@
 
 #include "Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // Text is a sequence of 16-bit character units. Where text meets bytes
 // (arguments, file names, ReadLine, ReadString) one byte is one character.

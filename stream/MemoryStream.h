@@ -9,7 +9,7 @@
 #include "../runtime/Api.h"
 #include "Stream.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // A readable, writeable, seekable stream over a block of memory. Lets tests
 // and fuzz targets feed the codecs without files.

@@ -10,7 +10,7 @@
 #include "../runtime/Api.h"
 #include "Stream.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // What a caller hands to OpenStream: a path or protocol "::" path, an open
 // stream, any other object, or nothing.

@@ -11,7 +11,7 @@
 #include "../runtime/Result.h"
 #include "Stream.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // A file stream that takes the place of a target file only when committed.
 //

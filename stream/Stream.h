@@ -12,7 +12,7 @@
 #include "../runtime/Object.h"
 #include "StreamExceptions.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 

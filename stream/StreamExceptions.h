@@ -6,7 +6,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Object.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // A read or write that came up short. Not a runtime error: the loader chain
 // catches these as a reader's refusal.

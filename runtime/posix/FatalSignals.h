@@ -9,7 +9,7 @@
 
 #include "../Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // What the process leaves behind when a signal ends it: files still to be
 // removed (a save's temporary file) and text still to be written (what erases

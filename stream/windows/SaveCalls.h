@@ -7,7 +7,7 @@
 
 #include "../../runtime/Api.h"
 
-namespace CUBESTRIP_API cubestrip {
+namespace cubestrip CUBESTRIP_API {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each with the system's own signature, so that a test
