@@ -13,7 +13,7 @@
 #include "codecs/PngWriter.h"
 #include "converter/FailureReasons.h"
 #include "converter/ProgressLine.h"
-#include "converter/Strip.h"
+#include "converter/StripSave.h"
 #include "converter/Usage.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
@@ -131,12 +131,13 @@ TResult<PPixmap> LoadInput(const TString &input, const TString &startFolder, TRu
     return image;
 }
 
-TStatus SaveStrip(const PPixmap &strip, const TString &input, const TString &output)
+// The strip is built in bands while the bands before are encoded.
+TStatus SaveStrip(const PPixmap &image, int factor, const TString &input, const TString &output)
 {
     // Saving over the input (sky a link to sky_strip.png) would destroy it.
     if (SameFile(input, output))
         return TFailure(kOutputIsInput);
-    if (!SavePixmapPNG(strip, TSource(output), 5))
+    if (!SaveStripPNG(image, image->width / 3, factor, TSource(output), 5))
         return TFailure(LastSaveFailure());
     return {};
 }
@@ -165,11 +166,8 @@ std::optional<TRunFailure> Convert(const TString &input, int factor, const TStri
         return TRunFailure{kAspectLine, TString(), TString()};
 
     progress.NoteImage(width, height);
-    PPixmap strip = AssembleStrip(image, width / 3, factor);
-    image.reset(); // the strip no longer needs it; keeps the peak memory down
-
     const TString output = OutputPathFor(input);
-    const TStatus saved = SaveStrip(strip, input, output);
+    const TStatus saved = SaveStrip(image, factor, input, output);
     if (!saved)
         return TRunFailure{SaveFailedLine(output), output, saved.Reason()};
     return std::nullopt;

@@ -175,11 +175,17 @@ TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
 
 PPixmap TStripBuilder::Scratch(int k, int w, int h)
 {
-    std::vector<uint8_t> &buffer = _scratch[k];
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (buffer.size() < bytes)
-        buffer.resize(bytes);
-    return TPixmap::CreateStatic(buffer.data(), w, h, w * 4, FMT_RGBA8888);
+    // Kept as one row of pixels, so that faces of either shape share it; a
+    // pixmap, so that running out of memory says so as AssembleStrip would.
+    PPixmap &buffer = _scratch[k];
+    const int64_t pixels = int64_t(w) * h;
+    if (pixels > INT_MAX)
+        return TPixmap::Create(w, h, FMT_RGBA8888, 4);
+    if (!buffer || buffer->width < pixels)
+        buffer = TPixmap::Create(static_cast<int>(pixels), 1, FMT_RGBA8888, 4);
+    PPixmap view = TPixmap::CreateStatic(buffer->pixels, w, h, w * 4, FMT_RGBA8888);
+    view->_source = buffer;
+    return view;
 }
 
 void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band)

@@ -3,9 +3,6 @@
 
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 
@@ -45,7 +42,7 @@ class TStripBuilder {
     int _factor;
     int _size;  // a shrunk face's side, the strip's height
     int _width; // the strip's width
-    std::vector<uint8_t> _scratch[2];
+    PPixmap _scratch[2];
 };
 
 // Copies a w x h rectangle pixel by pixel through the clipped accessors; a
