@@ -566,7 +566,8 @@ void ExpectProgressLineErasedAtTheEnd(const std::string &err)
     const std::string blank = pieces.back();
     pieces.pop_back();
     EXPECT_EQ(blank.find_first_not_of(' '), std::string::npos) << "not blank: " << blank;
-    const std::vector<std::string> phases = {"loading", "building", "writing"};
+    // The strip is built while it is written: the writing counts its rows.
+    const std::vector<std::string> phases = {"loading", "writing"};
     size_t phase = 0;
     int percent = -1;
     std::vector<bool> seen(phases.size(), false);
