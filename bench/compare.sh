@@ -46,6 +46,7 @@ if [ ! -f "$WINDOWS_EXE" ]; then
 elif ! command -v wine >/dev/null; then
     echo "windows row skipped: no wine"
 else
+    export WINEDEBUG=-all
     windows=(--windows "$WINDOWS_EXE" --wine "$(command -v wine)")
     [ -f "$WORK/cross_$WINDOWS_EDGE.bmp" ] ||
         "$BUILD/make_cross" "$WORK" --edges "$WINDOWS_EDGE" --formats bmp >/dev/null
