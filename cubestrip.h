@@ -34,3 +34,4 @@
 #include "codecs/TgaReader.h"
 
 #include "converter/Strip.h"
+#include "converter/StripSave.h"

@@ -5,7 +5,7 @@
 
     compare.py --cubestrip BIN --bound BIN --crosses DIR [--edges 512 1024 2048]
                [--factors 1 2] [--formats bmp png tga] [--rounds 5]
-               [--magick BIN] [--vips BIN]
+               [--magick BIN] [--vips BIN] [--windows EXE --wine BIN]
 
 Each configuration runs bound and cubestrip on the same cross file (bound
 reads 24-bit BMP, 8-bit PNG and 32-bit TGA crosses) in interleaved rounds,
@@ -18,6 +18,12 @@ With --magick (ImageMagick's convert or magick) and --vips (libvips's
 command), those tools do the same cut, turns, shrink and level-5 PNG in the
 same rounds, for comparison; their strips, resampled their own way, are not
 compared.
+
+With --windows (the Windows program, cubestrip.exe) and --wine, the Windows
+program under wine and the Linux program convert the BMP cross of edge
+--windows-edge (1024) at factors 1 and 2 in interleaved rounds; the ratio is
+the Windows program's time over the Linux program's, and their strips are
+compared byte for byte.
 """
 import argparse
 import os
@@ -28,6 +34,10 @@ import sys
 import tempfile
 import time
 
+
+# Bytes per pixel of the cross as cubestrip holds it (24-bit BMP, RGB PNG,
+# 32-bit TGA), for its peak RSS over the cross's own pixel bytes.
+CROSS_BYTES_PER_PIXEL = {"bmp": 3, "png": 3, "tga": 4}
 
 # The TGA reader refuses sides above this, so TGA crosses stop at edge 1024.
 TGA_MAX_SIDE = 4096
@@ -101,6 +111,40 @@ def run_all(commands):
     return seconds, peak
 
 
+def windows_rows(args, work):
+    """The Windows program under wine against the Linux program on one BMP
+    cross; returns rows (edge, factor, ratio, linux seconds, wine seconds,
+    identical)."""
+    rows = []
+    edge = args.windows_edge
+    source = os.path.join(args.crosses, f"cross_{edge}.bmp")
+    if not os.path.exists(source):
+        print(f"windows: skipped, no {source}", flush=True)
+        return rows
+    cross = os.path.join(work, "wcross.bmp")
+    shutil.copyfile(source, cross)
+    strip = os.path.join(work, "wcross_strip.png")
+    # wine puts the Unix root on drive Z:.
+    windows_cross = "Z:" + cross.replace("/", "\\")
+    for factor in (1, 2):
+        ratios, t_linux, t_wine = [], [], []
+        linux_bytes = wine_bytes = None
+        for _ in range(args.rounds):
+            tl, _ = run([args.cubestrip, cross, str(factor)])
+            linux_bytes = open(strip, "rb").read()
+            tw, _ = run([args.wine, args.windows, windows_cross, str(factor)])
+            wine_bytes = open(strip, "rb").read()
+            ratios.append(tw / tl)
+            t_linux.append(tl)
+            t_wine.append(tw)
+        same = linux_bytes == wine_bytes
+        ratio = statistics.median(ratios)
+        rows.append((edge, factor, ratio, statistics.median(t_linux), statistics.median(t_wine), same))
+        print(f"windows edge {edge:5d} bmp factor {factor}: time x{ratio:.3f} of the Linux program  "
+              f"{'identical' if same else 'DIFFERENT'}", flush=True)
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cubestrip", required=True)
@@ -112,6 +156,9 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--magick", help="ImageMagick's convert or magick, for a row of its own")
     ap.add_argument("--vips", help="libvips's vips command, for a row of its own")
+    ap.add_argument("--windows", help="the Windows program, cubestrip.exe, run under --wine")
+    ap.add_argument("--wine", default="wine")
+    ap.add_argument("--windows-edge", type=int, default=1024)
     args = ap.parse_args()
     tools = []
     if args.magick:
@@ -122,6 +169,7 @@ def main():
     work = tempfile.mkdtemp(prefix="cubestrip-bench-")
     rows = []
     tool_rows = []
+    win_rows = []
     worst = {}
     try:
         for edge in args.edges:
@@ -151,10 +199,13 @@ def main():
                     same = open(ours, "rb").read() == open(theirs, "rb").read()
                     ratio = statistics.median(ratios)
                     mem = max(rss_ours) / max(rss_theirs)
+                    cross_mib = 12 * edge * edge * CROSS_BYTES_PER_PIXEL[fmt] / 2**20
+                    of_cross = max(rss_ours) / cross_mib
                     rows.append((edge, fmt, factor, ratio, mem, statistics.median(t_theirs),
-                                 max(rss_ours), max(rss_theirs), same))
+                                 max(rss_ours), max(rss_theirs), of_cross, same))
                     print(f"edge {edge:5d} {fmt} factor {factor}: time x{ratio:.3f}  "
-                          f"memory x{mem:.2f}  {'identical' if same else 'DIFFERENT'}", flush=True)
+                          f"memory x{mem:.2f}  RSS x{of_cross:.2f} of the cross  "
+                          f"{'identical' if same else 'DIFFERENT'}", flush=True)
                     for name, _, _ in tools:
                         runs = tool_runs[name]
                         if any(r is None for r in runs):
@@ -170,15 +221,18 @@ def main():
                     key = (fmt, factor)
                     w = worst.get(key, (0.0, 0.0))
                     worst[key] = (max(w[0], ratio), max(w[1], mem))
+        if args.windows:
+            win_rows = windows_rows(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print("| edge | input | factor | time ratio | memory ratio | bound time | cubestrip RSS | bound RSS | strip |")
-    print("|---:|---|---:|---:|---:|---:|---:|---:|---|")
-    for edge, fmt, factor, ratio, mem, tb, mc, mb, same in rows:
+    print("| edge | input | factor | time ratio | memory ratio | bound time | cubestrip RSS | bound RSS | "
+          "RSS / cross | strip |")
+    print("|---:|---|---:|---:|---:|---:|---:|---:|---:|---|")
+    for edge, fmt, factor, ratio, mem, tb, mc, mb, of_cross, same in rows:
         print(f"| {edge} | {fmt} | {factor} | {ratio:.3f} | {mem:.2f} | {tb:.2f} s | {mc:.0f} MiB | "
-              f"{mb:.0f} MiB | {'identical' if same else 'DIFFERENT'} |")
+              f"{mb:.0f} MiB | {of_cross:.2f} | {'identical' if same else 'DIFFERENT'} |")
     if tool_rows:
         print()
         print("| edge | input | factor | program | time ratio | memory ratio | time | peak RSS |")
@@ -190,8 +244,15 @@ def main():
             t_ratio, m_ratio, seconds, rss = figures
             print(f"| {edge} | {fmt} | {factor} | {name} | {t_ratio:.3f} | {m_ratio:.2f} | {seconds:.2f} s | "
                   f"{rss:.0f} MiB |")
+    if win_rows:
+        print()
+        print("| edge | input | factor | program | time ratio (of the Linux program) | Linux time | wine time | strip |")
+        print("|---:|---|---:|---|---:|---:|---:|---|")
+        for edge, factor, ratio, tl, tw, same in win_rows:
+            print(f"| {edge} | bmp | {factor} | cubestrip.exe under wine | {ratio:.3f} | {tl:.2f} s | {tw:.2f} s | "
+                  f"{'identical' if same else 'DIFFERENT'} |")
     print()
-    all_same = all(r[-1] for r in rows)
+    all_same = all(r[-1] for r in rows) and all(r[-1] for r in win_rows)
     summary = "; ".join(f"{fmt} f{factor} time x{t:.3f} mem x{m:.2f}"
                         for (fmt, factor), (t, m) in sorted(worst.items()))
     print(f"worst over edges: {summary}; strips {'all identical' if all_same else 'DIFFER'}")

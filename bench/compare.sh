@@ -5,7 +5,9 @@
 # yardstick `bound` (bench/bound.c) and the cross generator `make_cross`
 # (bench/MakeCross.cpp), generates crosses and prints the time and memory
 # ratios. ImageMagick and libvips get rows of their own when they are
-# installed. Arguments go to compare.py, e.g.
+# installed, and the Windows program (build-windows/cubestrip.exe, from
+# scripts/build-windows.sh) under wine one against the Linux program when
+# both are there. Arguments go to compare.py, e.g.
 #   bench/compare.sh --edges 512 1024 2048 4096 --rounds 7
 #   bench/compare.sh --edges 4096 8192 --formats bmp --factors 1 --rounds 3
 set -euo pipefail
@@ -31,9 +33,27 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     --formats) mapfile -t FORMATS < <(values_after "$i") ;;
     esac
 done
+mkdir -p "$WORK"
+# The Windows row reads the BMP cross of edge 1024 (or --windows-edge).
+WINDOWS_EXE=${CUBESTRIP_WINDOWS_EXE:-$ROOT/build-windows/cubestrip.exe}
+WINDOWS_EDGE=1024
+for ((i = 0; i < ${#args[@]}; i++)); do
+    [ "${args[$i]}" = --windows-edge ] && WINDOWS_EDGE=${args[$((i + 1))]}
+done
+windows=()
+if [ ! -f "$WINDOWS_EXE" ]; then
+    echo "windows row skipped: no $WINDOWS_EXE (scripts/build-windows.sh builds it)"
+elif ! command -v wine >/dev/null; then
+    echo "windows row skipped: no wine"
+else
+    export WINEDEBUG=-all
+    windows=(--windows "$WINDOWS_EXE" --wine "$(command -v wine)")
+    [ -f "$WORK/cross_$WINDOWS_EDGE.bmp" ] ||
+        "$BUILD/make_cross" "$WORK" --edges "$WINDOWS_EDGE" --formats bmp >/dev/null
+fi
+
 # Only the crosses that will be read, and TGA stops at 4096 pixels a side.
 # At edge 8192 the BMP alone is 2.4 GB.
-mkdir -p "$WORK"
 for edge in "${EDGES[@]}"; do
     wanted=()
     for fmt in "${FORMATS[@]}"; do
@@ -58,4 +78,4 @@ if command -v vips >/dev/null && vips --version >/dev/null 2>&1; then
     tools+=(--vips "$(command -v vips)")
 fi
 exec python3 "$ROOT/bench/compare.py" --cubestrip "$BUILD/cubestrip" --bound "$BUILD/bound" --crosses "$WORK" \
-    "${tools[@]}" "$@"
+    "${tools[@]}" "${windows[@]}" "$@"

@@ -26,6 +26,12 @@ thread_local png_uint_32 rowsToWrite = 0;
 // Whether memory ran out in the last encode on this thread.
 thread_local bool encoderOutOfMemory = false;
 
+// Whatever way an encode ends, memory that ran out is the reason it gives.
+struct TReasonOnExit {
+    const TPNGContext &context;
+    ~TReasonOnExit() { encoderOutOfMemory = context.memoryRanOut; }
+};
+
 // libpng calls this after each row it has written.
 void RowWritten(png_structp, png_uint_32 row, int) noexcept
 {
@@ -66,6 +72,11 @@ struct TImageArgs {
     int transform;
 };
 
+struct TRowsArgs {
+    png_bytepp rows;
+    png_uint_32 count;
+};
+
 // Steps run under RunPNGStep: plain libpng calls and plain data only.
 
 void SetHeaderStep(png_structp png, png_infop info, void *arg)
@@ -87,63 +98,126 @@ void WriteImageStep(png_structp png, png_infop info, void *arg)
     png_write_png(png, info, image->transform, nullptr);
 }
 
+// What png_write_png does before the rows, so that rows written a band at
+// a time make the same bytes.
+void WriteInfoStep(png_structp png, png_infop info, void *arg)
+{
+    png_write_info(png, info);
+    if (*static_cast<const int *>(arg) & PNG_TRANSFORM_BGR)
+        png_set_bgr(png);
+}
+
+void WriteRowsStep(png_structp png, png_infop, void *arg)
+{
+    const auto *rows = static_cast<const TRowsArgs *>(arg);
+    png_write_rows(png, rows->rows, rows->count);
+}
+
+void WriteEndStep(png_structp png, png_infop info, void *) { png_write_end(png, info); }
+
+// How libpng takes the pixels of a format.
+struct TPNGLayout {
+    int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    int transform = PNG_TRANSFORM_IDENTITY;
+    bool convert = false; // through an FMT_RGBA8888 copy
+};
+
+TPNGLayout LayoutFor(int format)
+{
+    TPNGLayout layout;
+    switch (format) {
+    case FMT_I8: layout.colorType = PNG_COLOR_TYPE_GRAY; break;
+    case FMT_RGB888: layout.colorType = PNG_COLOR_TYPE_RGB; break;
+    case FMT_BGR888:
+        layout.colorType = PNG_COLOR_TYPE_RGB;
+        layout.transform = PNG_TRANSFORM_BGR;
+        break;
+    case FMT_RGBA8888: break;
+    case FMT_BGRA8888: layout.transform = PNG_TRANSFORM_BGR; break;
+    default: layout.convert = true; break;
+    }
+    return layout;
+}
+
+// Runs one step; false when libpng failed, after raising a parked stream
+// exception again.
+bool Step(const TPNGContext &context, const TPNGWriteStructs &structs, TPNGStep step, void *arg)
+{
+    if (RunPNGStep(structs.png, structs.info, step, arg))
+        return true;
+    RaiseCallbackFailure(context);
+    return false;
+}
+
+// Sets the header of an encode. A negative side becomes a huge one, which
+// libpng refuses like any other size beyond its limits.
+bool StartEncode(const TPNGContext &context, const TPNGWriteStructs &structs, int width, int height,
+                 int colorType, int level)
+{
+    if (!structs.png || !structs.info)
+        return false;
+    THeaderArgs header{static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), colorType, level};
+    return Step(context, structs, SetHeaderStep, &header);
+}
+
 // Encodes the pixmap into currentPNGStream. 1 on success, 0 when libpng
 // failed; a parked stream exception is raised again.
 int EncodePNG(const PPixmap &pixmap, int level)
 {
-    int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    int transform = PNG_TRANSFORM_IDENTITY;
-    bool convert = false;
-    switch (pixmap->format) {
-    case FMT_I8: colorType = PNG_COLOR_TYPE_GRAY; break;
-    case FMT_RGB888: colorType = PNG_COLOR_TYPE_RGB; break;
-    case FMT_BGR888:
-        colorType = PNG_COLOR_TYPE_RGB;
-        transform = PNG_TRANSFORM_BGR;
-        break;
-    case FMT_RGBA8888: break;
-    case FMT_BGRA8888: transform = PNG_TRANSFORM_BGR; break;
-    default: convert = true; break;
-    }
-
+    const TPNGLayout layout = LayoutFor(pixmap->format);
     TPNGContext context;
     TPNGWriteStructs structs(&context);
-    // Whatever way the encoder fails, memory that ran out is the reason.
-    struct TReasonOnExit {
-        const TPNGContext &context;
-        ~TReasonOnExit() { encoderOutOfMemory = context.memoryRanOut; }
-    } reasonOnExit{context};
-    if (!structs.png || !structs.info)
+    const TReasonOnExit reasonOnExit{context};
+    if (!StartEncode(context, structs, pixmap->width, pixmap->height, layout.colorType, level))
         return 0;
-
-    // A negative side becomes a huge one, which libpng refuses like any other
-    // size beyond its limits.
-    THeaderArgs header{static_cast<png_uint_32>(pixmap->width), static_cast<png_uint_32>(pixmap->height),
-                       colorType, level};
-    if (!RunPNGStep(structs.png, structs.info, SetHeaderStep, &header)) {
-        RaiseCallbackFailure(context);
-        return 0;
-    }
 
     // Formats libpng cannot take as they are go through a converted copy;
     // the caller's pixmap is never touched.
-    const PPixmap source = convert ? pixmap->Convert(FMT_RGBA8888) : pixmap;
+    const PPixmap source = layout.convert ? pixmap->Convert(FMT_RGBA8888) : pixmap;
     std::vector<png_bytep> rows(static_cast<size_t>(source->height));
     for (int y = 0; y < source->height; ++y)
         rows[y] = source->PixelPtr(0, y);
 
-    TImageArgs image{rows.data(), transform};
-    if (!RunPNGStep(structs.png, structs.info, WriteImageStep, &image)) {
-        RaiseCallbackFailure(context);
-        return 0;
-    }
-    return 1;
+    TImageArgs image{rows.data(), layout.transform};
+    return Step(context, structs, WriteImageStep, &image) ? 1 : 0;
 }
 
-int SaveToStream(const PPixmap &pixmap, const PStream &stream, int level)
+// EncodePNG's file, its rows taken a band at a time. The bands are asked for
+// outside every libpng step, so what they raise never crosses libpng.
+int EncodeBands(int width, int height, int format, const TPNGBandSource &bands, int level)
+{
+    const TPNGLayout layout = LayoutFor(format);
+    TPNGContext context;
+    TPNGWriteStructs structs(&context);
+    const TReasonOnExit reasonOnExit{context};
+    if (!StartEncode(context, structs, width, height, layout.colorType, level))
+        return 0;
+    int transform = layout.transform;
+    if (!Step(context, structs, WriteInfoStep, &transform))
+        return 0;
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height;) {
+        PPixmap band = bands(y);
+        if (!band || band->format != format || band->width < width || band->height <= 0)
+            throw TRuntimeException(std::string_view("PNG band does not fit the image"));
+        if (layout.convert)
+            band = band->Convert(FMT_RGBA8888);
+        const int count = std::min(band->height, height - y);
+        rows.resize(static_cast<size_t>(count));
+        for (int j = 0; j < count; ++j)
+            rows[size_t(j)] = band->PixelPtr(0, j);
+        TRowsArgs args{rows.data(), static_cast<png_uint_32>(count)};
+        if (!Step(context, structs, WriteRowsStep, &args))
+            return 0;
+        y += count;
+    }
+    return Step(context, structs, WriteEndStep, nullptr) ? 1 : 0;
+}
+
+template <class Encode> int SaveToStream(const PStream &stream, const Encode &encode)
 {
     TPNGStreamSlot slot(stream);
-    if (!EncodePNG(pixmap, level)) {
+    if (!encode()) {
         lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
         return 0;
     }
@@ -154,7 +228,7 @@ int SaveToStream(const PPixmap &pixmap, const PStream &stream, int level)
 // A plain path: the PNG takes the target's place only once it is complete,
 // so a failure never leaves an empty or partial file and never harms the file
 // already there (see TReplacementStream for the cases written in place).
-int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
+template <class Encode> int SaveToFile(const TString &target, const Encode &encode)
 {
     TString reason;
     const PReplacementStream file = TReplacementStream::Open(target, &reason);
@@ -163,7 +237,7 @@ int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
         return 0;
     }
     TPNGStreamSlot slot(file);
-    if (!EncodePNG(pixmap, level)) {
+    if (!encode()) {
         lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
         return 0;
     }
@@ -174,6 +248,19 @@ int SaveToFile(const PPixmap &pixmap, const TString &target, int level)
     return 1;
 }
 
+template <class Encode> int SaveTo(const TSource &target, const Encode &encode)
+{
+    lastSaveFailure.clear();
+    if (target.IsText() && IsPlainPath(target.Text()))
+        return SaveToFile(target.Text(), encode);
+    PStream stream = WriteStream(target);
+    if (!stream) {
+        lastSaveFailure = u"the target cannot be opened for writing";
+        return 0;
+    }
+    return SaveToStream(stream, encode);
+}
+
 } // namespace
 
 TString LastSaveFailure() { return lastSaveFailure; }
@@ -182,16 +269,15 @@ void RecordSaveFailure(const TString &reason) { lastSaveFailure = reason; }
 
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
-    lastSaveFailure.clear();
     const int level = std::clamp(compression, 0, 9);
-    if (target.IsText() && IsPlainPath(target.Text()))
-        return SaveToFile(pixmap, target.Text(), level);
-    PStream stream = WriteStream(target);
-    if (!stream) {
-        lastSaveFailure = u"the target cannot be opened for writing";
-        return 0;
-    }
-    return SaveToStream(pixmap, stream, level);
+    return SaveTo(target, [&] { return EncodePNG(pixmap, level); });
+}
+
+int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands, const TSource &target,
+                 int compression)
+{
+    const int level = std::clamp(compression, 0, 9);
+    return SaveTo(target, [&] { return EncodeBands(width, height, format, bands, level); });
 }
 
 } // namespace cubestrip

@@ -15,7 +15,7 @@
 #include "converter/Console.h"
 #include "converter/FailureReasons.h"
 #include "converter/ProgressLine.h"
-#include "converter/Strip.h"
+#include "converter/StripSave.h"
 #include "converter/Usage.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
@@ -192,12 +192,13 @@ TResult<PPixmap> LoadInput(const TCommandLine &line, const TString &startFolder,
     return image;
 }
 
-TStatus SaveStrip(const PPixmap &strip, const TString &input, const TString &output)
+// The strip is built in bands while the bands before are encoded.
+TStatus SaveStrip(const PPixmap &image, int factor, const TString &input, const TString &output)
 {
     // Saving over the input (sky a link to sky_strip.png) would destroy it.
     if (SameFile(input, output))
         return TFailure(kOutputIsInput);
-    if (!SavePixmapPNG(strip, TSource(output), 5))
+    if (!SaveStripPNG(image, image->width / 3, factor, TSource(output), 5))
         return TFailure(LastSaveFailure());
     return {};
 }
@@ -251,16 +252,15 @@ std::optional<TRunFailure> Convert(const TCommandLine &line, const TString &star
         return TRunFailure{SaveFailedLine(output), output, EmptyStripReason(edge, factor)};
 
     progress.NoteImage(width, height);
-    PPixmap strip = AssembleStrip(image, edge, factor);
-    image.reset(); // the strip no longer needs it; keeps the peak memory down
-
-    const TStatus saved = SaveStrip(strip, input, output);
+    const TStatus saved = SaveStrip(image, factor, input, output);
     if (!saved)
         return TRunFailure{SaveFailedLine(output), output, saved.Reason()};
     if (edge % factor != 0) {
-        const int uncovered = strip->width - 6 * (edge / factor);
-        warnings.push_back(WarningLine(
-            output, UncoveredColumnsWarning(edge, factor, strip->width, strip->height, uncovered)));
+        // The strip's size as the strip is made: (edge * 6) / factor by edge / factor.
+        const int stripWidth = static_cast<int>(int64_t(edge) * 6 / factor);
+        const int uncovered = stripWidth - 6 * (edge / factor);
+        warnings.push_back(
+            WarningLine(output, UncoveredColumnsWarning(edge, factor, stripWidth, edge / factor, uncovered)));
     }
     if (std::optional<TString> other = OtherFileMeant(input, output, startFolder))
         warnings.push_back(*other);

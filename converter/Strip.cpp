@@ -3,9 +3,11 @@
 
 #include "converter/Strip.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "pixmap/PixmapOps.h"
 #include "runtime/Progress.h"
@@ -138,50 +140,138 @@ PPixmap RotateQuarter(const PPixmap &src, bool clockwise)
     return result;
 }
 
+namespace {
+
+// The rows [r0, r1) of a side x side face turned by the given number of
+// clockwise quarter turns come from this rectangle of the unturned face.
+struct TRect {
+    int x, y, w, h;
+};
+
+TRect TurnedRowsSource(int turns, int side, int r0, int r1)
+{
+    const int n = r1 - r0;
+    switch (turns) {
+    case 1: return {r0, 0, n, side};
+    case 2: return {0, side - r1, side, n};
+    case 3: return {side - r1, 0, n, side};
+    default: return {0, r0, side, n};
+    }
+}
+
+// Rows per band of AssembleStrip: turned faces read this many pixels of each
+// cross row at a time.
+constexpr int kAssemblyBandRows = 64;
+
+} // namespace
+
+TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
+    : _image(std::move(image)), _edge(edge), _factor(factor), _size(edge / factor), _width(0)
+{
+    const int64_t width = int64_t(edge) * 6 / factor;
+    CheckStripSize(width, _size);
+    _width = static_cast<int>(width);
+}
+
+PPixmap TStripBuilder::Scratch(int k, int w, int h)
+{
+    // Kept as one row of pixels, so that faces of either shape share it; a
+    // pixmap, so that running out of memory says so as AssembleStrip would.
+    PPixmap &buffer = _scratch[k];
+    const int64_t pixels = int64_t(w) * h;
+    if (pixels > INT_MAX)
+        return TPixmap::Create(w, h, FMT_RGBA8888, 4);
+    if (!buffer || buffer->width < pixels)
+        buffer = TPixmap::Create(static_cast<int>(pixels), 1, FMT_RGBA8888, 4);
+    PPixmap view = TPixmap::CreateStatic(buffer->pixels, w, h, w * 4, FMT_RGBA8888);
+    view->_source = buffer;
+    return view;
+}
+
+void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band)
+{
+    if (y0 < 0 || y1 > _size || y0 >= y1)
+        return;
+    if (!band || band->format != FMT_RGBA8888 || band->width < _width || band->height < y1 - y0)
+        throw TRuntimeException(std::string_view("Strip band too small"));
+    const int n = y1 - y0;
+    for (int i = 0; i < 6; ++i) {
+        const int left = static_cast<int>(int64_t(_edge) * i / _factor);
+        const int next = i < 5 ? static_cast<int>(int64_t(_edge) * (i + 1) / _factor) : _width;
+        BuildFace(i, y0, y1, band->Window(left, 0, _size, n));
+        // Columns that belong to no face (the factor does not divide the
+        // edge) are transparent black.
+        if (left + _size < next)
+            for (int y = 0; y < n; ++y)
+                std::memset(band->PixelPtr(left + _size, y), 0, size_t(next - left - _size) * 4);
+    }
+}
+
+// Each face is cut, turned and shrunk. When the factor divides the edge, the
+// shrink (the mean of the middle 2 x 2 of each block) comes out the same
+// before or after a turn, so it runs first, on the unturned face, and the
+// turn moves a quarter of the pixels; otherwise the face is turned, then
+// shrunk. Only the pixels the band's rows need are cut: a turned face reads a
+// narrow column of its cell, row by row, one tile after another.
+void TStripBuilder::BuildFace(int face, int y0, int y1, const PPixmap &target)
+{
+    const FaceCell &cell = kFaces[face];
+    const int cx = cell.col * _edge;
+    const int cy = cell.row * _edge;
+    const int turns = cell.quarterTurnsClockwise;
+
+    if (_factor == 1) {
+        const TRect r = TurnedRowsSource(turns, _edge, y0, y1);
+        if (turns == 0) {
+            CopyPixelRect(cx + r.x, cy + r.y, r.w, r.h, 0, 0, _image, target);
+            return;
+        }
+        const PPixmap part = Scratch(0, r.w, r.h);
+        CopyPixelRect(cx + r.x, cy + r.y, r.w, r.h, 0, 0, _image, part);
+        TurnInto(*part, *target, turns);
+        return;
+    }
+
+    if (_edge % _factor == 0) {
+        // The rectangle of the shrunk, unturned face, then the cut pixels it samples.
+        const TRect r = TurnedRowsSource(turns, _size, y0, y1);
+        int sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
+        ResizeSpan(_edge, _size, r.x, r.x + r.w, &sx0, &sx1);
+        ResizeSpan(_edge, _size, r.y, r.y + r.h, &sy0, &sy1);
+        const PPixmap part = Scratch(0, sx1 - sx0, sy1 - sy0);
+        CopyPixelRect(cx + sx0, cy + sy0, sx1 - sx0, sy1 - sy0, 0, 0, _image, part);
+        if (turns == 0) {
+            ResizeRegion(part, sx0, sy0, _edge, _edge, _size, _size, r.x, r.y, target);
+            return;
+        }
+        const PPixmap shrunk = Scratch(1, r.w, r.h);
+        ResizeRegion(part, sx0, sy0, _edge, _edge, _size, _size, r.x, r.y, shrunk);
+        TurnInto(*shrunk, *target, turns);
+        return;
+    }
+
+    // The rows of the turned face the band samples, then where they lie in the cut.
+    int a = 0, b = 0;
+    ResizeSpan(_edge, _size, y0, y1, &a, &b);
+    const TRect r = TurnedRowsSource(turns, _edge, a, b);
+    const PPixmap part = Scratch(0, r.w, r.h);
+    CopyPixelRect(cx + r.x, cy + r.y, r.w, r.h, 0, 0, _image, part);
+    PPixmap turned = part;
+    if (turns != 0) {
+        turned = Scratch(1, _edge, b - a);
+        TurnInto(*part, *turned, turns);
+    }
+    ResizeRegion(turned, 0, a, _edge, _edge, _size, _size, 0, y0, target);
+}
+
 PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
 {
-    const int size = edge / factor;
-    const int64_t width = int64_t(edge) * 6 / factor;
-    CheckStripSize(width, size);
-    PPixmap strip = TPixmap::Create(static_cast<int>(width), size, FMT_RGBA8888, 4);
-    if (size == 0)
-        return strip;
-
-    // One face buffer serves all six faces in turn. Turned faces go straight
-    // into the strip; when the factor divides the edge, the shrink (the mean of
-    // the middle 2 x 2 of each block) comes out the same before or after a
-    // turn, so it runs first, on the unturned face, and the turn moves a
-    // quarter of the pixels.
-    PPixmap cut = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
-    const bool shrinkFirst = edge % factor == 0;
-    PPixmap turned = factor > 1 && !shrinkFirst ? TPixmap::Create(edge, edge, FMT_RGBA8888, 4) : nullptr;
-    for (int i = 0; i < 6; ++i) {
-        ReportProgress(PROGRESS_BUILDING, i, 6);
-        const FaceCell &cell = kFaces[i];
-        const int left = static_cast<int>(int64_t(edge) * i / factor);
-        const int turns = cell.quarterTurnsClockwise;
-        if (factor == 1 && turns == 0) {
-            CopyPixelRect(cell.col * edge, cell.row * edge, edge, edge, left, 0, image, strip);
-            continue;
-        }
-        CopyPixelRect(cell.col * edge, cell.row * edge, edge, edge, 0, 0, image, cut);
-        PPixmap face = cut;
-        if (factor > 1 && !shrinkFirst) {
-            if (turns != 0) {
-                TurnInto(*cut, *turned, turns);
-                face = turned;
-            }
-            face = ResizePixmap(face, size, size);
-            CopyPixelRect(0, 0, size, size, left, 0, face, strip);
-            continue;
-        }
-        if (factor > 1)
-            face = ResizePixmap(face, size, size);
-        PPixmap target = strip->Window(left, 0, size, size);
-        if (turns == 0)
-            CopyPixelRect(0, 0, size, size, 0, 0, face, target);
-        else
-            TurnInto(*face, *target, turns);
+    TStripBuilder builder(image, edge, factor);
+    PPixmap strip = TPixmap::Create(builder.Width(), builder.Height(), FMT_RGBA8888, 4);
+    for (int y0 = 0; y0 < builder.Height(); y0 += kAssemblyBandRows) {
+        ReportProgress(PROGRESS_BUILDING, y0, builder.Height());
+        const int y1 = std::min(y0 + kAssemblyBandRows, builder.Height());
+        builder.BuildRows(y0, y1, strip->Window(0, y0, builder.Width(), y1 - y0));
     }
     return strip;
 }

@@ -89,22 +89,33 @@ class TargetRows {
     std::vector<uint8_t> _buffer;
 };
 
-void SampleGeneral(const TPixmap &p, const PPixmap &result)
+// The region of a resample from a fullWidth x fullHeight source to width x
+// height that starts at target pixel (x0, y0) and is result's size, read from
+// p, which holds the source's pixels from (left, top) on.
+struct Region {
+    int left, top;
+    int fullWidth, fullHeight;
+    int width, height;
+    int x0, y0;
+};
+
+void SampleGeneral(const TPixmap &p, const Region &r, const PPixmap &result)
 {
-    const int width = result->width, height = result->height;
-    const float sx = ScaleFactor(p.width, width);
-    const float sy = ScaleFactor(p.height, height);
-    std::vector<Tap> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[size_t(x)] = SampleTap(x, sx, p.width);
+    const float sx = ScaleFactor(r.fullWidth, r.width);
+    const float sy = ScaleFactor(r.fullHeight, r.height);
+    std::vector<Tap> columns(static_cast<size_t>(result->width));
+    for (int x = 0; x < result->width; ++x) {
+        columns[size_t(x)] = SampleTap(r.x0 + x, sx, r.fullWidth);
+        columns[size_t(x)].index -= r.left;
+    }
 
     TargetRows rows(result);
-    for (int y = 0; y < height; ++y) {
-        const Tap row = SampleTap(y, sy, p.height);
-        const uint8_t *line = p.PixelPtr(0, row.index);
+    for (int y = 0; y < result->height; ++y) {
+        const Tap row = SampleTap(r.y0 + y, sy, r.fullHeight);
+        const uint8_t *line = p.PixelPtr(0, row.index - r.top);
         const ptrdiff_t rowStep = row.step ? p.pitch : 0;
         uint8_t *out = rows.Row(y);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < result->width; ++x) {
             const Tap &col = columns[size_t(x)];
             const uint8_t *s = line + ptrdiff_t(col.index) * 4;
             const ptrdiff_t colStep = col.step * 4;
@@ -148,18 +159,17 @@ void AverageRow(const uint8_t *__restrict top, const uint8_t *__restrict bottom,
 // except for f = 1 where the fraction is 0 anyway. The extended blend is then
 // exact, (a + b) / 2 per direction, so the value is floor((a + b + c + d) / 4)
 // with b = a and d = c where a direction has no pair.
-void SampleWholeFactors(const TPixmap &p, const PPixmap &result)
+void SampleWholeFactors(const TPixmap &p, const Region &r, const PPixmap &result)
 {
-    const int width = result->width, height = result->height;
-    const int fx = p.width / width, fy = p.height / height;
+    const int fx = r.fullWidth / r.width, fy = r.fullHeight / r.height;
     const int firstX = (fx - 1) / 2, firstY = (fy - 1) / 2;
     const ptrdiff_t rowStep = fy % 2 == 0 ? p.pitch : 0;
     const auto average = fx == 2 ? AverageRow<4, 2> : fx % 2 == 0 ? AverageRow<4> : AverageRow<0>;
 
     TargetRows rows(result);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *top = p.PixelPtr(firstX, y * fy + firstY);
-        average(top, top + rowStep, rows.Row(y), width, fx);
+    for (int y = 0; y < result->height; ++y) {
+        const uint8_t *top = p.PixelPtr(r.x0 * fx + firstX - r.left, (r.y0 + y) * fy + firstY - r.top);
+        average(top, top + rowStep, rows.Row(y), result->width, fx);
         rows.Finish(y);
     }
 }
@@ -179,7 +189,7 @@ PPixmap ResizePixmapGeneral(const PPixmap &src, int width, int height)
     // An empty source has nothing to sample: the zero-filled result stands.
     if (width == 0 || height == 0 || src->width <= 0 || src->height <= 0)
         return result;
-    SampleGeneral(*WorkCopy(src), result);
+    SampleGeneral(*WorkCopy(src), Region{0, 0, src->width, src->height, width, height, 0, 0}, result);
     return result;
 }
 
@@ -192,8 +202,42 @@ PPixmap ResizePixmap(const PPixmap &src, int width, int height)
     if (width == src->width && height == src->height)
         return src->Copy();
     PPixmap result = TPixmap::Create(width, height, src->format, 4);
-    SampleWholeFactors(*WorkCopy(src), result);
+    SampleWholeFactors(*WorkCopy(src), Region{0, 0, src->width, src->height, width, height, 0, 0}, result);
     return result;
+}
+
+void ResizeSpan(int from, int to, int first, int end, int *spanFirst, int *spanEnd)
+{
+    // The general taps read a superset of what the whole-factor shortcut
+    // reads, and they only move forward as the target index grows.
+    const float scale = ScaleFactor(from, to);
+    const Tap low = SampleTap(first, scale, from);
+    const Tap high = SampleTap(end - 1, scale, from);
+    *spanFirst = low.index;
+    *spanEnd = high.index + high.step + 1;
+}
+
+void ResizeRegion(const PPixmap &part, int left, int top, int fullWidth, int fullHeight, int width,
+                  int height, int x0, int y0, const PPixmap &dst)
+{
+    if (dst->width <= 0 || dst->height <= 0 || fullWidth <= 0 || fullHeight <= 0)
+        return;
+    const PPixmap p = WorkCopy(part);
+    const Region r{left, top, fullWidth, fullHeight, width, height, x0, y0};
+    if (!WholeFactor(fullWidth, width) || !WholeFactor(fullHeight, height)) {
+        SampleGeneral(*p, r, dst);
+        return;
+    }
+    if (width == fullWidth && height == fullHeight) {
+        // ResizePixmap's copy, in the hub format.
+        TargetRows rows(dst);
+        for (int y = 0; y < dst->height; ++y) {
+            CopyPixels(p->PixelPtr(x0 - left, y0 + y - top), rows.Row(y), FMT_RGBA8888, dst->width);
+            rows.Finish(y);
+        }
+        return;
+    }
+    SampleWholeFactors(*p, r, dst);
 }
 
 PPixmap FlipPixmapLeftRight(const PPixmap &src)

@@ -807,11 +807,13 @@ void ExpectProgressLineErasedAtTheEnd(const std::string &err)
         pieces.push_back(err.substr(at, end - at));
         at = end + 1;
     }
-    ASSERT_GE(pieces.size(), 4u) << err;
+    // At least a piece for each phase, and the blank.
+    ASSERT_GE(pieces.size(), 3u) << err;
     const std::string blank = pieces.back();
     pieces.pop_back();
     EXPECT_EQ(blank.find_first_not_of(' '), std::string::npos) << "not blank: " << blank;
-    const std::vector<std::string> phases = {"loading", "building", "writing"};
+    // The strip is built while it is written: the writing counts its rows.
+    const std::vector<std::string> phases = {"loading", "writing"};
     size_t phase = 0;
     int percent = -1;
     std::vector<bool> seen(phases.size(), false);

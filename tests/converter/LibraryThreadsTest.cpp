@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // The library used from several threads at once: loading, probing,
-// assembling and saving on eight threads gives each thread what it gets
-// alone, and no thread sees another's refusal or save failure. The test
-// command also runs this under ThreadSanitizer.
+// assembling and saving (whole, and in bands built on a thread of the save's
+// own) on eight threads gives each thread what it gets alone, and no thread sees another's refusal or save
+// failure. The test command also runs this under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
 #include "converter/Strip.h"
+#include "converter/StripSave.h"
 #include "runtime/Strings.h"
 
 using namespace cubestrip;
@@ -36,6 +37,7 @@ struct Outcome {
     std::string refusal;     // LastLoadRefusal after a failed load
     std::string saveFailure; // LastSaveFailure after a failed save
     std::vector<uint8_t> strip;
+    std::vector<uint8_t> banded; // the same strip saved by SaveStripPNG
 
     bool operator==(const Outcome &) const = default;
 };
@@ -56,6 +58,11 @@ Outcome Convert(const TempDir &dir, const Job &job, const std::string &output)
         return o;
     }
     o.strip = ReadFileBytes(output);
+    if (!SaveStripPNG(cross, cross->width / 3, job.factor, TSource(output + ".banded"), 5, 3)) {
+        o.saveFailure = "banded: " + Utf8FromString(LastSaveFailure());
+        return o;
+    }
+    o.banded = ReadFileBytes(output + ".banded");
     return o;
 }
 
@@ -109,6 +116,7 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
                                                        : 50;
             EXPECT_EQ(strip.width, 6 * edge / jobs[i].factor);
             EXPECT_EQ(strip.height, edge / jobs[i].factor);
+            EXPECT_EQ(alone[i].banded, alone[i].strip);
         }
     }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "ConverterTestSupport.h"
@@ -216,3 +218,102 @@ TEST(CopyPixelRect, ClipsReadsToZeroAndDropsOutsideWrites)
     EXPECT_TRUE(PixelInBounds(dst, 2, 2));
     EXPECT_EQ(ReadPixelClipped(dst, 5, 5), 0);
 }
+
+namespace {
+
+// A cross of random pixels, with a column and a row beyond its cells.
+PPixmap NoiseCross(int edge, int format, uint32_t seed)
+{
+    PPixmap image = TPixmap::Create(3 * edge + 1, 4 * edge + 1, format, 4);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image->WritePixel(x, y, static_cast<int>(seed ^ (seed >> 13)));
+        }
+    return image;
+}
+
+// The strip from single pixels: each face cut and turned by the face table,
+// then resampled whole, placed at edge * i / factor; the rest is 0.
+PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
+{
+    const int size = edge / factor;
+    PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
+    for (int i = 0; i < 6; ++i) {
+        PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
+        for (int y = 0; y < edge; ++y)
+            for (int x = 0; x < edge; ++x) {
+                int sx, sy;
+                FaceSource(i, edge, x, y, sx, sy);
+                face->WritePixel(x, y, image->ReadPixel(sx, sy));
+            }
+        PPixmap small = ResizePixmap(face, size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
+    }
+    return strip;
+}
+
+struct BandCase {
+    int factor;
+    int edge;
+};
+
+void PrintTo(const BandCase &c, std::ostream *os) { *os << "factor " << c.factor << " edge " << c.edge; }
+
+class StripBands : public testing::TestWithParam<BandCase> {};
+
+// Every band height gives AssembleStrip's rows, and both give the strip made
+// pixel by pixel; where the factor does not divide the edge, faces are
+// turned before they are shrunk and the columns between them are 0.
+TEST_P(StripBands, GiveTheStripMadePixelByPixel)
+{
+    const BandCase &c = GetParam();
+    const PPixmap image = NoiseCross(c.edge, FMT_BGR888, uint32_t(c.edge * 131 + c.factor));
+    const PPixmap expected = ReferenceStrip(image, c.edge, c.factor);
+    const PPixmap whole = AssembleStrip(image, c.edge, c.factor);
+    ASSERT_EQ(whole->width, expected->width);
+    ASSERT_EQ(whole->height, expected->height);
+    for (int y = 0; y < expected->height; ++y)
+        ASSERT_EQ(Row(whole, y), Row(expected, y)) << "AssembleStrip, row " << y;
+
+    TStripBuilder builder(image, c.edge, c.factor);
+    ASSERT_EQ(builder.Width(), expected->width);
+    ASSERT_EQ(builder.Height(), expected->height);
+    for (int bandRows : {1, 7, expected->height + 5}) {
+        // A band wider than the strip, full of litter the builder must
+        // overwrite; the column past the strip stays as it was.
+        PPixmap band = TPixmap::Create(builder.Width() + 1, bandRows, FMT_RGBA8888, 4);
+        for (int y0 = 0; y0 < builder.Height(); y0 += bandRows) {
+            const int y1 = std::min(y0 + bandRows, builder.Height());
+            band->ClearPixels(Argb(1, 2, 3, 4));
+            builder.BuildRows(y0, y1, band);
+            for (int y = y0; y < y1; ++y) {
+                std::vector<int> row = Row(band, y - y0);
+                ASSERT_EQ(row.back(), Argb(1, 2, 3, 4));
+                row.pop_back();
+                ASSERT_EQ(row, Row(expected, y)) << "bands of " << bandRows << ", row " << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, StripBands,
+                         testing::Values(BandCase{1, 1}, BandCase{1, 37}, BandCase{2, 32}, BandCase{2, 37},
+                                         BandCase{4, 40}, BandCase{4, 42}, BandCase{8, 48}, BandCase{8, 61},
+                                         BandCase{16, 64}, BandCase{16, 70}, BandCase{32, 64},
+                                         BandCase{32, 99}));
+
+TEST(StripBuilder, RefusesBandsThatDoNotFit)
+{
+    TStripBuilder builder(NoiseCross(8, FMT_RGBA8888, 1), 8, 2);
+    EXPECT_THROW(builder.BuildRows(0, 2, TPixmap::Create(builder.Width() - 1, 2, FMT_RGBA8888, 4)),
+                 TRuntimeException);
+    EXPECT_THROW(builder.BuildRows(0, 2, TPixmap::Create(builder.Width(), 1, FMT_RGBA8888, 4)),
+                 TRuntimeException);
+    EXPECT_THROW(builder.BuildRows(0, 2, TPixmap::Create(builder.Width(), 2, FMT_BGRA8888, 4)),
+                 TRuntimeException);
+}
+
+} // namespace

@@ -220,6 +220,53 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeFactorTest, testing::ValuesIn(FACTORS), [](
 });
 
 // Window of a 5 x 2 parent, so the source pitch (16) is wider than its rows (9).
+// A region of a resample, read from the part of the source ResizeSpan
+// names, holds the pixels of the whole resample there.
+struct RegionCase {
+    int from, to; // a square source and target side
+    int x0, y0, w, h;
+};
+
+class ResizeRegionTest : public testing::TestWithParam<RegionCase> {};
+
+TEST_P(ResizeRegionTest, MatchesTheWholeResample)
+{
+    const RegionCase &c = GetParam();
+    Bytes noise(size_t(c.from) * c.from * 4);
+    uint32_t seed = uint32_t(c.from * 7 + c.to);
+    for (uint8_t &b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    const PPixmap source = MakeRgba(c.from, c.from, noise);
+    const PPixmap whole = ResizePixmap(source, c.to, c.to);
+
+    int left = 0, right = 0, top = 0, bottom = 0;
+    ResizeSpan(c.from, c.to, c.x0, c.x0 + c.w, &left, &right);
+    ResizeSpan(c.from, c.to, c.y0, c.y0 + c.h, &top, &bottom);
+    ASSERT_TRUE(0 <= left && left < right && right <= c.from) << left << ".." << right;
+    ASSERT_TRUE(0 <= top && top < bottom && bottom <= c.from) << top << ".." << bottom;
+    // The part holds the span alone, at other addresses than the source.
+    const PPixmap part = source->Copy()->Window(left, top, right - left, bottom - top)->Copy();
+    const PPixmap region = TPixmap::Create(c.w, c.h, FMT_RGBA8888, 4);
+    ResizeRegion(part, left, top, c.from, c.from, c.to, c.to, c.x0, c.y0, region);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            ASSERT_EQ(region->ReadPixel(x, y), whole->ReadPixel(c.x0 + x, c.y0 + y)) << x << "," << y;
+}
+
+const RegionCase REGION_CASES[] = {
+    {16, 8, 3, 2, 4, 5},  // halving
+    {64, 2, 1, 0, 1, 2},  // factor 32
+    {27, 9, 4, 4, 5, 3},  // odd factor 3
+    {37, 9, 0, 8, 9, 1},  // general sampling, the last row
+    {37, 4, 1, 1, 2, 2},  // general, factor 4 that does not divide
+    {99, 3, 2, 0, 1, 3},  // general, the last column
+    {12, 12, 5, 6, 3, 2}, // same size: a copy
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ResizeRegionTest, testing::ValuesIn(REGION_CASES));
+
 class FlipTest : public testing::Test {
   protected:
     void SetUp() override
