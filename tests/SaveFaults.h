@@ -10,10 +10,12 @@
 // whose words InjectedFaultReason() gives. A failed close still closes. The
 // POSIX side is tests/posix/SaveFaults.cpp, Windows has its own beside it.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "runtime/Strings.h"
+#include "stream/MemoryStream.h"
 
 using namespace cubestrip;
 
@@ -70,3 +72,19 @@ class TSaveFaults {
 // The system's words for the error a failed step gives, as a save reports
 // them.
 TString InjectedFaultReason();
+
+// A stream that takes `room` bytes in all, then nothing more: a disk that
+// fills up under an encoder writing to an open stream.
+class TLimitedStream : public TMemoryStream {
+  public:
+    explicit TLimitedStream(int room) : _room(room) {}
+    int Write(const void *buf, int count) override
+    {
+        const int n = std::min(count, _room);
+        _room -= n;
+        return n > 0 ? TMemoryStream::Write(buf, n) : 0;
+    }
+
+  private:
+    int _room;
+};

@@ -11,10 +11,8 @@
 
 namespace cubestrip {
 
-namespace {
-
 // The system's words for an error, without the full stop and line end.
-TString SystemWords(DWORD error)
+TString SystemErrorText(unsigned long error)
 {
     wchar_t *buffer = nullptr;
     const DWORD n = FormatMessageW(
@@ -34,6 +32,8 @@ TString SystemWords(DWORD error)
     }
     return text;
 }
+
+namespace {
 
 // Errors that say more than "missing": a name too long, a link loop, a file
 // where a folder must be.
@@ -58,7 +58,7 @@ int PathKind(const TString &path, TString *systemReason)
         if (!IsTellingError(error))
             return PATH_MISSING;
         if (systemReason)
-            *systemReason = SystemWords(error);
+            *systemReason = SystemErrorText(error);
         return PATH_REFUSED;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)

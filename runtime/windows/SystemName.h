@@ -32,4 +32,8 @@ inline std::wstring SystemName(const TString &path)
     return WideFromString(NativeSeparators(path, TPathStyle::Windows));
 }
 
+// The system's words for an error code (a DWORD), without the full stop and
+// line end; "Error N" when it has none.
+TString SystemErrorText(unsigned long error);
+
 } // namespace cubestrip

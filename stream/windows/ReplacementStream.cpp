@@ -46,31 +46,9 @@ void SetReason(TString *reason, const TString &text)
         *reason = text;
 }
 
-// The system's words for an error, without the full stop and line end.
-TString SystemReason(DWORD error)
-{
-    wchar_t *buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    TString text;
-    if (n > 0 && buffer != nullptr)
-        text.assign(reinterpret_cast<const char16_t *>(buffer), n);
-    if (buffer != nullptr)
-        LocalFree(buffer);
-    while (!text.empty() &&
-           (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' || text.back() == u'.'))
-        text.pop_back();
-    if (text.empty()) {
-        std::string number = std::to_string(error);
-        text = u"Error " + TString(number.begin(), number.end());
-    }
-    return text;
-}
+void SetSystemReason(TString *reason, DWORD error) { SetReason(reason, SystemErrorText(error)); }
 
-void SetSystemReason(TString *reason, DWORD error) { SetReason(reason, SystemReason(error)); }
-
-TFailure SystemFailure(DWORD error) { return TFailure(SystemReason(error)); }
+TFailure SystemFailure(DWORD error) { return TFailure(SystemErrorText(error)); }
 
 // The folder part of a system name, with its separator (runtime/Path's
 // rule): "C:\a\" for "C:\a\b.png", "D:" for "D:b.png", empty for a bare name.

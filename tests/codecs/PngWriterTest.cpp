@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "SaveFaults.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngGlue.h"
@@ -143,21 +144,6 @@ std::vector<std::string> FolderEntries(const fs::path &folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Takes `room` bytes in all, then nothing more.
-class TLimitedStream : public TMemoryStream {
-  public:
-    explicit TLimitedStream(int room) : _room(room) {}
-    int Write(const void *buf, int count) override
-    {
-        const int n = std::min(count, _room);
-        _room -= n;
-        return n > 0 ? TMemoryStream::Write(buf, n) : 0;
-    }
-
-  private:
-    int _room;
-};
 
 class TThrowingStream : public TMemoryStream {
   public:

@@ -179,19 +179,6 @@ TEST(StripSave, EveryFailingStepEndsAsTheWholeStripsSaveEnds)
 // whole strip's save does.
 TEST(StripSave, AStreamThatFailsMidEncodeRaisesItsException)
 {
-    class TLimitedStream : public TMemoryStream {
-      public:
-        explicit TLimitedStream(int room) : _room(room) {}
-        int Write(const void *buf, int count) override
-        {
-            const int n = std::min(count, _room);
-            _room -= n;
-            return n > 0 ? TMemoryStream::Write(buf, n) : 0;
-        }
-
-      private:
-        int _room;
-    };
     const PPixmap image = NoiseCross(64, FMT_BGR888, 9);
     for (int room : {0, 100, 5000, 60000}) {
         SCOPED_TRACE(room);

@@ -105,9 +105,34 @@ TEST(AssembleStrip, PlacesShrunkFacesAtTheProductDividedByTheFactor)
                 << x << "," << y;
 }
 
+namespace {
+
+// The strip from single pixels: each face cut and turned by the face table,
+// then resampled whole, placed at edge * i / factor; the rest is 0.
+PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
+{
+    const int size = edge / factor;
+    PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
+    for (int i = 0; i < 6; ++i) {
+        PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
+        for (int y = 0; y < edge; ++y)
+            for (int x = 0; x < edge; ++x) {
+                int sx, sy;
+                FaceSource(i, edge, x, y, sx, sy);
+                face->WritePixel(x, y, image->ReadPixel(sx, sy));
+            }
+        PPixmap small = ResizePixmap(face, size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
+    }
+    return strip;
+}
+
+} // namespace
+
 TEST(AssembleStrip, ShrinkMatchesTurnedFacesResampled)
 {
-    // Reference built from single pixels: cut, turn by the table, resample.
     const int edge = 12;
     PPixmap image = TPixmap::Create(3 * edge, 4 * edge, FMT_BGRA8888, 4);
     uint32_t seed = 12345;
@@ -118,21 +143,11 @@ TEST(AssembleStrip, ShrinkMatchesTurnedFacesResampled)
         }
     for (int factor : {2, 4, 8}) {
         PPixmap strip = AssembleStrip(image, edge, factor);
-        const int size = edge / factor;
-        for (int i = 0; i < 6; ++i) {
-            PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
-            for (int y = 0; y < edge; ++y)
-                for (int x = 0; x < edge; ++x) {
-                    int sx, sy;
-                    FaceSource(i, edge, x, y, sx, sy);
-                    face->WritePixel(x, y, image->ReadPixel(sx, sy));
-                }
-            PPixmap small = ResizePixmap(face, size, size);
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x)
-                    ASSERT_EQ(strip->ReadPixel(edge * i / factor + x, y), small->ReadPixel(x, y))
-                        << "factor " << factor << " face " << i << " at " << x << "," << y;
-        }
+        PPixmap expected = ReferenceStrip(image, edge, factor);
+        for (int y = 0; y < expected->height; ++y)
+            for (int x = 0; x < expected->width; ++x)
+                ASSERT_EQ(strip->ReadPixel(x, y), expected->ReadPixel(x, y))
+                    << "factor " << factor << " at " << x << "," << y;
     }
 }
 
@@ -231,28 +246,6 @@ PPixmap NoiseCross(int edge, int format, uint32_t seed)
             image->WritePixel(x, y, static_cast<int>(seed ^ (seed >> 13)));
         }
     return image;
-}
-
-// The strip from single pixels: each face cut and turned by the face table,
-// then resampled whole, placed at edge * i / factor; the rest is 0.
-PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
-{
-    const int size = edge / factor;
-    PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
-    for (int i = 0; i < 6; ++i) {
-        PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
-        for (int y = 0; y < edge; ++y)
-            for (int x = 0; x < edge; ++x) {
-                int sx, sy;
-                FaceSource(i, edge, x, y, sx, sy);
-                face->WritePixel(x, y, image->ReadPixel(sx, sy));
-            }
-        PPixmap small = ResizePixmap(face, size, size);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
-    }
-    return strip;
 }
 
 struct BandCase {
