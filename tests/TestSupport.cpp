@@ -136,6 +136,7 @@ std::set<std::string> FilesUnder(const std::filesystem::path &root)
     std::set<std::string> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
         if (!entry.is_directory())
-            files.insert(std::filesystem::relative(entry.path(), root).generic_string());
+            // Lexically: relative() would follow a link to the file it names.
+            files.insert(entry.path().lexically_relative(root).generic_string());
     return files;
 }
