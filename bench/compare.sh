@@ -48,6 +48,10 @@ elif ! command -v wine >/dev/null; then
 else
     export WINEDEBUG=-all
     windows=(--windows "$WINDOWS_EXE" --wine "$(command -v wine)")
+    # One wine server for every run, kept 30 s past the last one, and a run
+    # before the timed ones: otherwise each timed run would also start wine.
+    wineserver -p30 2>/dev/null || true
+    wine cmd /c exit >/dev/null 2>&1 || true
     [ -f "$WORK/cross_$WINDOWS_EDGE.bmp" ] ||
         "$BUILD/make_cross" "$WORK" --edges "$WINDOWS_EDGE" --formats bmp >/dev/null
 fi
