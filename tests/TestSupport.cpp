@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -139,4 +140,13 @@ std::set<std::string> FilesUnder(const std::filesystem::path &root)
             // Lexically: relative() would follow a link to the file it names.
             files.insert(entry.path().lexically_relative(root).generic_string());
     return files;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

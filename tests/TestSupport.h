@@ -31,6 +31,8 @@ std::string ReadFileText(const std::filesystem::path &path);
 void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes);
 // Every file below the folder, by its path from there with / between folders.
 std::set<std::string> FilesUnder(const std::filesystem::path &root);
+// The names in the folder itself, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path &folder);
 bool FileExists(const std::filesystem::path &path);
 
 // Lower-case hex SHA-256 of a byte run, for checking decoded pixels against

@@ -136,15 +136,6 @@ Bytes SaveToMemory(const PPixmap &p, int level)
     return stream->Bytes();
 }
 
-std::vector<std::string> FolderEntries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class TThrowingStream : public TMemoryStream {
   public:
     int Write(const void *, int) override { throw TRuntimeException(std::string_view("device gone")); }

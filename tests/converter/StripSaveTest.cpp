@@ -36,15 +36,6 @@ PPixmap NoiseCross(int edge, int format, uint32_t seed)
     return image;
 }
 
-std::vector<std::string> FolderEntries(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct SaveCase {
     const char *name;
     int format; // of the cross
