@@ -281,13 +281,19 @@ class TBmpReader : public TImageReader {
         bool anyAlpha = false;
         for (int i = 0; i < _layout.rows; ++i) {
             const int y = _layout.topDown ? i : _layout.rows - 1 - i;
-            stream.ReadBytes(row.data(), static_cast<int>(_layout.rowBytes));
             uint8_t *dst = pixmap.PixelPtr(0, y);
+            if (bits == 24) {
+                // Straight into the pixmap: the file's row is its pixels
+                // already, and a copy would touch every row once more.
+                const int pixelBytes = width * 3;
+                stream.ReadBytes(dst, pixelBytes);
+                stream.ReadBytes(row.data(), static_cast<int>(_layout.rowBytes) - pixelBytes);
+                continue;
+            }
+            stream.ReadBytes(row.data(), static_cast<int>(_layout.rowBytes));
             if (IsPaletted(bits)) {
                 ExpandIndices(row.data(), bits, width, table, entries.data());
                 ConvertPixels(entries.data(), FMT_BGRA8888, dst, FMT_BGR888, width);
-            } else if (bits == 24) {
-                ConvertPixels(row.data(), FMT_BGR888, dst, FMT_BGR888, width);
             } else {
                 ConvertPixels(row.data(), FMT_BGRA8888, dst, FMT_BGRA8888, width);
                 anyAlpha = anyAlpha || HasAlpha(row.data(), width);

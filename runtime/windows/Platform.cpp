@@ -10,12 +10,22 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
-#include <malloc.h>
-#include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
+
+// msvcrt's own splitting of the wide command line; its headers leave it out.
+extern "C" {
+struct WideStartupInfo {
+    int newMode;
+};
+__declspec(dllimport) int __cdecl __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment,
+                                                 int expandWildcards, WideStartupInfo *startup);
+}
 
 namespace cubestrip {
 
@@ -47,18 +57,21 @@ void AdviseLargeBlock(void *, size_t) {}
 std::vector<TString> ProgramArguments(int argc, char **argv)
 {
     // The narrow argv went through the ANSI code page and lost every
-    // character outside it; the wide command line has them all.
+    // character outside it; the C runtime's wide arguments have them all,
+    // split by the same rules. Not CommandLineToArgvW: shell32 would bring
+    // the window system in with it, which costs every run its start-up.
     int count = 0;
-    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    wchar_t **wide = nullptr;
+    wchar_t **environment = nullptr;
+    WideStartupInfo startup{};
     std::vector<TString> args;
-    if (wide == nullptr) {
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) < 0 || wide == nullptr) {
         for (int i = 0; i < argc; ++i)
             args.push_back(StringFromBytes(argv[i]));
         return args;
     }
     for (int i = 0; i < count; ++i)
         args.push_back(StringFromWide(wide[i], wcslen(wide[i])));
-    LocalFree(wide);
     return args;
 }
 
@@ -68,16 +81,29 @@ void SetBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// calloc, as on POSIX: a large block comes as fresh zero pages, where
+// clearing it ourselves would touch every page once more. The block calloc
+// gave is kept just before the aligned one, for FreeAligned.
 void *AllocateAligned(size_t bytes, size_t alignment)
 {
     const size_t size = bytes > 0 ? bytes : 1;
-    void *block = _aligned_malloc(size, alignment);
-    if (block != nullptr)
-        std::memset(block, 0, size);
+    const size_t extra = alignment + sizeof(void *);
+    if (size > SIZE_MAX - extra)
+        return nullptr;
+    void *base = std::calloc(size + extra, 1);
+    if (base == nullptr)
+        return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(base) + sizeof(void *);
+    void **block = reinterpret_cast<void **>((first + alignment - 1) / alignment * alignment);
+    block[-1] = base;
     return block;
 }
 
-void FreeAligned(void *block) { _aligned_free(block); }
+void FreeAligned(void *block)
+{
+    if (block != nullptr)
+        std::free(static_cast<void **>(block)[-1]);
+}
 
 // Nothing is kept: a save's temporary file is marked for deletion by the
 // system itself (stream/windows), and the console's line is left as it is.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -183,6 +185,25 @@ TEST(ProgramArguments, WindowsReadsTheCommandLineOfTheProcess)
     const std::string program = Shown(args[0]);
     EXPECT_NE(program, "not-this-program");
     EXPECT_NE(program.find("PlatformTest"), std::string::npos) << program;
+}
+
+// Small blocks come from the heap, large ones as fresh pages; both must be
+// aligned, zero-filled and writable to their last byte.
+TEST(AllocateAligned, ZeroFilledAlignedBlocksOfEverySize)
+{
+    for (const size_t alignment : {size_t(1), size_t(16), size_t(64), size_t(4096)}) {
+        for (const size_t bytes : {size_t(0), size_t(1), size_t(3 * 4096 + 5), size_t(9) << 20}) {
+            auto *block = static_cast<unsigned char *>(AllocateAligned(bytes, alignment));
+            ASSERT_NE(block, nullptr) << bytes << " bytes";
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << bytes << " bytes";
+            const size_t usable = std::max<size_t>(bytes, 1);
+            EXPECT_EQ(std::count(block, block + usable, 0), static_cast<std::ptrdiff_t>(usable))
+                << bytes << " bytes aligned to " << alignment;
+            block[usable - 1] = 0xA5;
+            FreeAligned(block);
+        }
+    }
+    FreeAligned(nullptr);
 }
 
 TEST(SameFile, OneFileWhateverTheNameThatLeadsToIt)
