@@ -7,9 +7,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace cubestrip {
@@ -34,9 +41,64 @@ int ChangeWorkingDirectory(const TString &path)
     return chdir(SystemName(path).c_str()) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The kernel zeroes each new page on its first touch, and for a cross read
+// from a file that costs about as much as the reading does. A thread of the
+// block's own makes its pages present, so that the zeroing runs beside the
+// work that fills the block. It only asks the kernel for pages: the block's
+// bytes are never touched, so it cannot race with the block's writers.
+class TPagePopulator {
+  public:
+    TPagePopulator(uintptr_t begin, uintptr_t end) : _thread([this, begin, end] { Populate(begin, end); }) {}
+    ~TPagePopulator()
+    {
+        _stop.store(true, std::memory_order_relaxed);
+        _thread.join();
+    }
+    TPagePopulator(const TPagePopulator &) = delete;
+    TPagePopulator &operator=(const TPagePopulator &) = delete;
+
+  private:
+    void Populate(uintptr_t begin, uintptr_t end)
+    {
+#ifdef MADV_POPULATE_WRITE
+        // A huge page at a time, so that a free stops it soon.
+        constexpr uintptr_t kStep = uintptr_t(2) << 20;
+        for (uintptr_t at = begin; at < end && !_stop.load(std::memory_order_relaxed); at += kStep) {
+            // An older kernel, or memory running short: the writers' own
+            // touches will fault the pages in, as they always did.
+            if (madvise(reinterpret_cast<void *>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+#else
+        (void)begin;
+        (void)end;
+#endif
+    }
+
+    std::atomic<bool> _stop{false}; // before _thread: set before it runs
+    std::thread _thread;
+};
+
+// The populators of the blocks still allocated, by block. Never destroyed:
+// a block may be freed while the process exits.
+struct TPopulators {
+    std::mutex mutex;
+    std::unordered_map<const void *, std::unique_ptr<TPagePopulator>> byBlock;
+    std::atomic<size_t> count{0};
+};
+
+TPopulators &Populators()
+{
+    static TPopulators *const populators = new TPopulators();
+    return *populators;
+}
+
+} // namespace
+
 void AdviseLargeBlock(void *block, size_t bytes)
 {
-#ifdef MADV_HUGEPAGE
     // Below a few huge pages there is nothing to gain.
     constexpr size_t kWorthIt = size_t(8) << 20;
     if (bytes < kWorthIt)
@@ -44,12 +106,19 @@ void AdviseLargeBlock(void *block, size_t bytes)
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+#ifdef MADV_HUGEPAGE
     // Advice only: a kernel without transparent huge pages refuses, and that is fine.
     madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
 #endif
+    try {
+        auto populator = std::make_unique<TPagePopulator>(begin, end);
+        TPopulators &populators = Populators();
+        std::lock_guard<std::mutex> lock(populators.mutex);
+        populators.byBlock[block] = std::move(populator);
+        populators.count.fetch_add(1);
+    } catch (const std::exception &) {
+        // No thread to be had: the pages come in as the block is written.
+    }
 }
 std::vector<TString> ProgramArguments(int argc, char **argv)
 {
@@ -79,6 +148,21 @@ void *AllocateAligned(size_t bytes, size_t alignment)
     return block;
 }
 
-void FreeAligned(void *block) { std::free(block); }
+void FreeAligned(void *block)
+{
+    // A block that is being populated is freed only once its thread stopped.
+    std::unique_ptr<TPagePopulator> populator;
+    TPopulators &populators = Populators();
+    if (block != nullptr && populators.count.load() > 0) {
+        std::lock_guard<std::mutex> lock(populators.mutex);
+        if (auto found = populators.byBlock.find(block); found != populators.byBlock.end()) {
+            populator = std::move(found->second);
+            populators.byBlock.erase(found);
+            populators.count.fetch_sub(1);
+        }
+    }
+    populator.reset();
+    std::free(block);
+}
 
 } // namespace cubestrip

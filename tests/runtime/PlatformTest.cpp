@@ -206,6 +206,30 @@ TEST(AllocateAligned, ZeroFilledAlignedBlocksOfEverySize)
     FreeAligned(nullptr);
 }
 
+// Where the platform populates a large block's pages on a thread of its own,
+// that thread must leave the bytes alone and stop when the block is freed,
+// however early.
+TEST(AdviseLargeBlock, TheBlockKeepsWhatIsWrittenAndFreesAtOnce)
+{
+    constexpr size_t kBytes = size_t(48) << 20;
+    for (int round = 0; round < 3; ++round) {
+        auto *early = static_cast<unsigned char *>(AllocateAligned(kBytes, 16));
+        ASSERT_NE(early, nullptr);
+        AdviseLargeBlock(early, kBytes);
+        FreeAligned(early);
+    }
+    auto *block = static_cast<unsigned char *>(AllocateAligned(kBytes, 16));
+    ASSERT_NE(block, nullptr);
+    AdviseLargeBlock(block, kBytes);
+    for (size_t i = 0; i < kBytes; i += 1000)
+        block[i] = static_cast<unsigned char>(i / 1000 % 251 + 1);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kBytes; ++i)
+        wrong += block[i] != (i % 1000 == 0 ? static_cast<unsigned char>(i / 1000 % 251 + 1) : 0);
+    EXPECT_EQ(wrong, 0u);
+    FreeAligned(block);
+}
+
 TEST(SameFile, OneFileWhateverTheNameThatLeadsToIt)
 {
     TempDir dir;
