@@ -45,12 +45,15 @@ TGA_MAX_SIDE = 4096
 
 def run(argv):
     """Runs a command; returns (seconds, peak RSS in MiB)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
+    # Standard error goes to a file, not a pipe: wine's services outlive the
+    # program they were started for and would keep a pipe open for ever.
+    with tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=errors)
+        _, status, usage = os.wait4(proc.pid, 0)
+        seconds = time.perf_counter() - start
+        errors.seek(0)
+        err = errors.read().decode(errors="replace")
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"{' '.join(argv)} failed with status {code}: {err}")
@@ -126,6 +129,8 @@ def windows_rows(args, work):
     strip = os.path.join(work, "wcross_strip.png")
     # wine puts the Unix root on drive Z:.
     windows_cross = "Z:" + cross.replace("/", "\\")
+    # Untimed: wine's first run also starts its server and loads its prefix.
+    run([args.wine, args.windows, "--version"])
     for factor in (1, 2):
         ratios, t_linux, t_wine = [], [], []
         linux_bytes = wine_bytes = None

@@ -48,10 +48,11 @@ elif ! command -v wine >/dev/null; then
 else
     export WINEDEBUG=-all
     windows=(--windows "$WINDOWS_EXE" --wine "$(command -v wine)")
-    # One wine server for every run, kept 30 s past the last one, and a run
-    # before the timed ones: otherwise each timed run would also start wine.
-    wineserver -p30 2>/dev/null || true
-    wine cmd /c exit >/dev/null 2>&1 || true
+    # One wine server for every run, kept until this script ends (compare.py
+    # also runs the program once before timing it): otherwise each timed run
+    # would also start wine.
+    wineserver -p 2>/dev/null || true
+    trap 'wineserver -k 2>/dev/null || true' EXIT
     [ -f "$WORK/cross_$WINDOWS_EDGE.bmp" ] ||
         "$BUILD/make_cross" "$WORK" --edges "$WINDOWS_EDGE" --formats bmp >/dev/null
 fi
@@ -81,5 +82,5 @@ done
 if command -v vips >/dev/null && vips --version >/dev/null 2>&1; then
     tools+=(--vips "$(command -v vips)")
 fi
-exec python3 "$ROOT/bench/compare.py" --cubestrip "$BUILD/cubestrip" --bound "$BUILD/bound" --crosses "$WORK" \
+python3 "$ROOT/bench/compare.py" --cubestrip "$BUILD/cubestrip" --bound "$BUILD/bound" --crosses "$WORK" \
     "${tools[@]}" "${windows[@]}" "$@"
