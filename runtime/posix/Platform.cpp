@@ -86,7 +86,6 @@ class TPagePopulator {
 struct TPopulators {
     std::mutex mutex;
     std::unordered_map<const void *, std::unique_ptr<TPagePopulator>> byBlock;
-    std::atomic<size_t> count{0};
 };
 
 TPopulators &Populators()
@@ -115,7 +114,6 @@ void AdviseLargeBlock(void *block, size_t bytes)
         TPopulators &populators = Populators();
         std::lock_guard<std::mutex> lock(populators.mutex);
         populators.byBlock[block] = std::move(populator);
-        populators.count.fetch_add(1);
     } catch (const std::exception &) {
         // No thread to be had: the pages come in as the block is written.
     }
@@ -152,15 +150,15 @@ void FreeAligned(void *block)
 {
     // A block that is being populated is freed only once its thread stopped.
     std::unique_ptr<TPagePopulator> populator;
-    TPopulators &populators = Populators();
-    if (block != nullptr && populators.count.load() > 0) {
+    if (block != nullptr) {
+        TPopulators &populators = Populators();
         std::lock_guard<std::mutex> lock(populators.mutex);
         if (auto found = populators.byBlock.find(block); found != populators.byBlock.end()) {
             populator = std::move(found->second);
             populators.byBlock.erase(found);
-            populators.count.fetch_sub(1);
         }
     }
+    // Joined outside the lock, so that other frees need not wait for it.
     populator.reset();
     std::free(block);
 }
