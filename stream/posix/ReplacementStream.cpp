@@ -5,9 +5,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -55,8 +58,44 @@ int SyncFolderCall(const char *folder)
     return result;
 }
 
-const TSaveCalls kSystemCalls = {OpenCall, mkostemp, read,   write,          fsync, ftruncate,
-                                 fchmod,   fchown,   rename, SyncFolderCall, close, unlink};
+// mkostemp, but the file made with 0666 so that the kernel applies the
+// umask: reading the umask means setting it, which would race with every
+// other thread of the process that makes a file.
+int MakeTemporaryCall(char *pattern, int flags)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t length = strlen(pattern);
+    if (length < 6 || strcmp(pattern + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *letters = pattern + length - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+            // No entropy yet (early boot): the clock and the process still
+            // give names that rarely meet; O_EXCL settles any that do.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            uint64_t mix = (uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15u) ^ (uint64_t(getpid()) << 20) ^
+                           uint64_t(attempt);
+            for (unsigned char &r : random) {
+                r = static_cast<unsigned char>(mix);
+                mix = mix >> 8 | mix << 56;
+            }
+        }
+        for (size_t i = 0; i < 6; ++i)
+            letters[i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        const int fd = open(pattern, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+        if (fd != -1 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+const TSaveCalls kSystemCalls = {OpenCall, MakeTemporaryCall, read,  write, fsync, ftruncate, fchmod, fchown,
+                                 rename,   SyncFolderCall,    close, unlink};
 const TSaveCalls *installedCalls = &kSystemCalls;
 
 // --- Paths -------------------------------------------------------------------
@@ -107,14 +146,6 @@ std::string WhereOpenFileLies(int fd, const struct stat &file, const std::string
     if (path.starts_with('/') && NamesFile(path, file))
         return path;
     return NamesFile(name, file) ? name : std::string();
-}
-
-// The mode a file made by open(..., 0666) would get.
-mode_t CreationMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 // The old file's permissions and owner go to its replacement, as far as the
@@ -325,10 +356,10 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     }
     platform->temp = temp;
 
+    // A new file keeps the mode the kernel gave the temporary (0666 less the
+    // umask).
     if (target != -1)
         TakeOverAttributes(fd, status);
-    else
-        calls.fchmod(fd, CreationMode());
     return adopt(fd);
 }
 

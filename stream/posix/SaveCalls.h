@@ -11,14 +11,14 @@ namespace cubestrip CUBESTRIP_API {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each, so that a test can put its own in their place and
-// fail any one of them. Queries (fstat, lstat, readlink, umask) are called
+// fail any one of them. Queries (fstat, lstat, readlink) are called
 // directly, and so is the signal handler's unlink, which must stay
 // async-signal-safe.
 struct TSaveCalls {
     // The target as the kernel finds it (creating it only through a
     // dangling link), and a temporary file read back.
     int (*open)(const char *path, int flags, mode_t mode);
-    int (*makeTemporary)(char *pattern, int flags); // mkostemp
+    int (*makeTemporary)(char *pattern, int flags); // mkostemp, but mode 0666 less the umask
     ssize_t (*read)(int fd, void *bytes, size_t count);
     ssize_t (*write)(int fd, const void *bytes, size_t count);
     int (*fsync)(int fd);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
@@ -88,11 +89,15 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
     TempDir dir;
     for (const Job &job : jobs)
         WriteFileBytes(dir.File(job.name), job.file);
-    const auto outputFor = [&](size_t job, int thread) {
-        return jobs[job].saveFails
-                   ? dir.File("missing/strip.png")
-                   : dir.File("strip-" + std::to_string(job) + "-" + std::to_string(thread) + ".png");
+    // Every save makes a new file, so that each takes the mode new files get.
+    const auto outputFor = [&](size_t job, int thread, int round = 0) {
+        return jobs[job].saveFails ? dir.File("missing/strip.png")
+                                   : dir.File("strip-" + std::to_string(job) + "-" + std::to_string(thread) +
+                                              "-" + std::to_string(round) + ".png");
     };
+    // Saves leave the process's umask alone: one thread's save must not
+    // hand another's new file (or the process's later ones) a wider mode.
+    const int oldMask = SetCreationMask(027);
 
     // One after another first.
     std::vector<Outcome> alone;
@@ -131,7 +136,7 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
             for (int round = 0; round < kRounds; ++round)
                 for (size_t k = 0; k < jobs.size(); ++k) {
                     const size_t i = (k + size_t(t)) % jobs.size();
-                    if (!(Convert(dir, jobs[i], outputFor(i, t)) == alone[i]))
+                    if (!(Convert(dir, jobs[i], outputFor(i, t, round)) == alone[i]))
                         mismatches[t].push_back(jobs[i].name);
                 }
         });
@@ -139,6 +144,19 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_TRUE(mismatches[t].empty()) << "thread " << t << " differs on " << mismatches[t].front();
+
+    const int maskAfter = SetCreationMask(oldMask);
+    if (!HasPermissionBits())
+        return;
+    EXPECT_EQ(maskAfter, 027);
+    size_t strips = 0;
+    for (const std::string &name : FolderEntries(dir.Path()))
+        if (name.starts_with("strip-")) {
+            ++strips;
+            EXPECT_EQ(FileModeBits(dir.File(name)), 0640) << name;
+        }
+    EXPECT_EQ(strips, 2u * 6u * (kThreads * kRounds + 1))
+        << "six good crosses, each saved whole and in bands";
 }
 
 // A reader registered while other threads load joins the chain without

@@ -829,10 +829,11 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     } else {
         EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
         EXPECT_EQ(count(c.oldFile && PathsHaveDrives() ? TSaveStep::Replace : TSaveStep::Rename), 1);
-        // POSIX sets the mode of every new file, and syncs the folder after
-        // the rename; Windows' move writes through.
+        // POSIX gives a replacement the old file's mode (a new file keeps
+        // the one the kernel made it with), and syncs the folder after the
+        // rename; Windows' move writes through.
         if (HasPermissionBits()) {
-            EXPECT_EQ(count(TSaveStep::SetMode), 1);
+            EXPECT_EQ(count(TSaveStep::SetMode), c.oldFile ? 1 : 0);
             EXPECT_EQ(count(TSaveStep::SyncFolder), 1);
         }
         if (c.otherOwner) {
