@@ -74,6 +74,11 @@ struct ProgramRun {
 // it cannot.
 std::string ProgramRunUnsupported(const ProgramRun &how);
 
+// Empty when a run as UnprivilegedOwner() (or as this process, where there
+// is no other) can reach path; otherwise why it cannot, for a test to skip
+// with: the clone or TMPDIR may lie under a folder only its owner enters.
+std::string UnprivilegedCannotReach(const std::string &path);
+
 struct ProgramResult {
     int status = -1; // the exit status; -1 when it did not start or did not exit by itself
     int signal = 0;  // the signal that ended it, 0 if none

@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "TestPlatform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -33,28 +35,49 @@ TempDir::~TempDir()
     std::filesystem::remove_all(_path, ignored);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path &path)
+std::filesystem::path Utf8Path(const std::string &text)
 {
-    std::ifstream in(path, std::ios::binary);
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string EchoedName(const std::string &utf8)
+{
+    if (SystemTextIsUtf16())
+        return utf8;
+    std::string text;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) {
+            text += char(c);
+        } else {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::vector<uint8_t> ReadFileBytes(const FilePath &path)
+{
+    std::ifstream in(path.path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ReadFileText(const std::filesystem::path &path)
+std::string ReadFileText(const FilePath &path)
 {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
-void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
+void WriteFileBytes(const FilePath &path, const std::vector<uint8_t> &bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path.path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool FileExists(const std::filesystem::path &path)
+bool FileExists(const FilePath &path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
+    return std::filesystem::exists(path.path, ignored);
 }
 
 namespace {
@@ -132,20 +155,20 @@ std::string Sha256Hex(const uint8_t *data, size_t size)
     return out;
 }
 
-std::set<std::string> FilesUnder(const std::filesystem::path &root)
+std::set<std::string> FilesUnder(const FilePath &root)
 {
     std::set<std::string> files;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root.path))
         if (!entry.is_directory())
             // Lexically: relative() would follow a link to the file it names.
-            files.insert(entry.path().lexically_relative(root).generic_string());
+            files.insert(entry.path().lexically_relative(root.path).generic_string());
     return files;
 }
 
-std::vector<std::string> FolderEntries(const std::filesystem::path &folder)
+std::vector<std::string> FolderEntries(const FilePath &folder)
 {
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

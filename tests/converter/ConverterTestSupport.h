@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -48,7 +49,7 @@ struct Picture {
 
 // Decodes with libpng's own simplified reader; an empty picture on failure.
 // The file is read by std::filesystem's name, so any name works on Windows.
-inline Picture ReadPng(const std::filesystem::path &path)
+inline Picture ReadPng(const FilePath &path)
 {
     Picture p;
     const std::vector<uint8_t> file = ReadFileBytes(path);
@@ -90,4 +91,37 @@ inline void FaceSource(int face, int edge, int x, int y, int &sx, int &sy)
     }
     sx = kFaceTable[face][0] * edge + cx;
     sy = kFaceTable[face][1] * edge + cy;
+}
+
+// The files beside the program that it needs to start: a shared build's
+// libraries (none in a static build), which its relative run path finds.
+inline std::vector<std::string> ProgramLibraries()
+{
+    std::vector<std::string> names;
+    const std::string libraries = CS_PROGRAM_LIBRARIES;
+    for (size_t start = 0; start < libraries.size();) {
+        const size_t end = std::min(libraries.find(',', start), libraries.size());
+        names.push_back(libraries.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// Copies the program into folder (as name; empty: its own name) with
+// ProgramLibraries() beside it, so that the copy starts wherever the folder
+// lies, for any account that may enter it. The copy's path.
+inline std::string CopyProgram(const std::filesystem::path &folder, const std::string &name = "")
+{
+    namespace fs = std::filesystem;
+    const fs::path program = Utf8Path(CS_PROGRAM);
+    const fs::path copy = folder / (name.empty() ? program.filename() : fs::path(name));
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    for (const std::string &library : ProgramLibraries()) {
+        fs::copy_file(program.parent_path() / library, folder / library);
+        fs::permissions(folder / library, fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    }
+    return copy.string();
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,13 @@ void WritePngRgb(const std::string &path, int width, int height)
 
 class EndToEnd : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        _program = _home.File(fs::path(CS_PROGRAM).filename().string());
-        fs::copy_file(CS_PROGRAM, _program);
-        fs::permissions(_program, fs::perms::owner_all);
-    }
+    void SetUp() override { _program = CopyProgram(_home.Path()); }
 
     std::string Home(const std::string &name) const { return _home.File(name); }
+
+    size_t HomeFiles() const { return FolderEntries(_home.Path()).size(); }
+    // The program's copy and the libraries it starts with.
+    static size_t ProgramFiles() { return 1 + ProgramLibraries().size(); }
 
     // Starts the copied program from another working directory.
     Result Run(const std::vector<std::string> &args, ProgramRun how = {})
@@ -90,7 +90,7 @@ class EndToEnd : public testing::Test {
 
 TEST_F(EndToEnd, NoArgumentsConvertsTheBundledSampleInTheProgramFolder)
 {
-    fs::copy_file(CS_SAMPLE, Home("Atmosphere.bmp"));
+    fs::copy_file(Utf8Path(CS_SAMPLE), Home("Atmosphere.bmp"));
     Result r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Loading \"Atmosphere.bmp\"...\r\n");
@@ -112,7 +112,7 @@ TEST_F(EndToEnd, ConvertsCrossesOfEveryInputKind)
         std::string input = Home(name + (name == "misnamed" ? ".png" : "." + name));
         Result r = Run({input});
         EXPECT_EQ(r.status, 0) << name << r.out << r.err;
-        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
+        EXPECT_EQ(r.out, "Loading \"" + EchoedName(input) + "\"...\r\n");
         ExpectStripOfTestCross(Home(name + "_strip.png"), 4, name == "tga");
     }
 }
@@ -187,10 +187,7 @@ TEST_F(EndToEnd, ReportsInputsThatCannotBeConverted)
     for (const char *left : {"missing_strip.png", "empty_strip.png", "text_strip.png", "wide_strip.png",
                              "tiny_strip.png", "small_strip.png"})
         EXPECT_FALSE(FileExists(Home(left))) << left;
-    size_t files = 0;
-    for ([[maybe_unused]] auto &entry : fs::directory_iterator(_home.Path()))
-        ++files;
-    EXPECT_EQ(files, 6u) << "the program and the five inputs, nothing else";
+    EXPECT_EQ(HomeFiles(), ProgramFiles() + 5) << "the program and the five inputs, nothing else";
 }
 
 TEST_F(EndToEnd, FailedSaveKeepsAnOlderStripIntact)
@@ -201,10 +198,7 @@ TEST_F(EndToEnd, FailedSaveKeepsAnOlderStripIntact)
     Result r = Run({"tiny.bmp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFileBytes(Home("tiny_strip.png")), older);
-    size_t files = 0;
-    for ([[maybe_unused]] auto &entry : fs::directory_iterator(_home.Path()))
-        ++files;
-    EXPECT_EQ(files, 3u) << "no temporary file is left behind";
+    EXPECT_EQ(HomeFiles(), ProgramFiles() + 2) << "no temporary file is left behind";
 }
 
 TEST_F(EndToEnd, OutputNamesFollowTheInputPath)
@@ -291,7 +285,7 @@ TEST_F(EndToEnd, HostileInputsGetTheUsualAnswers)
         WriteFileBytes(Home(input), c.file);
         Result r = Run({input});
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n" + c.message);
+        EXPECT_EQ(r.out, "Loading \"" + EchoedName(input) + "\"...\r\n" + c.message);
         EXPECT_EQ(ReadFileBytes(Home(input)), c.file) << "the input changed";
         const std::string strip = Home(std::string(c.name) + "_strip.png");
         EXPECT_EQ(FileExists(strip), c.strip);
@@ -318,25 +312,7 @@ TEST_F(EndToEnd, ASecondRunReplacesTheStrip)
         EXPECT_EQ(r.status, 0) << factor << r.out << r.err;
         EXPECT_EQ(ReadPng(Home("sky_strip.png")).width, 192 / std::stoi(factor)) << factor;
     }
-    size_t files = 0;
-    for ([[maybe_unused]] auto &entry : fs::directory_iterator(_home.Path()))
-        ++files;
-    EXPECT_EQ(files, 3u) << "the program, the cross and its strip, nothing else";
-}
-
-// UTF-8 text of bytes taken one character each, as POSIX arguments are.
-std::string Latin1AsUtf8(const std::string &bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | (c >> 6));
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    EXPECT_EQ(HomeFiles(), ProgramFiles() + 2) << "the program, the cross and its strip, nothing else";
 }
 
 TEST_F(EndToEnd, NonAsciiNamesLoadAndNameTheStrip)
@@ -346,10 +322,7 @@ TEST_F(EndToEnd, NonAsciiNamesLoadAndNameTheStrip)
     WriteFileBytes(_home.Path() / fs::path(name + u8".bmp"), Bmp24(12, 16));
     Result r = Run({bytes + ".bmp"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    // Windows hands over the UTF-16 command line, so the line shows the name
-    // itself; POSIX arguments are bytes, each echoed as one character.
-    const std::string shown = SystemTextIsUtf16() ? bytes : Latin1AsUtf8(bytes);
-    EXPECT_EQ(r.out, "Loading \"" + shown + ".bmp\"...\r\n");
+    EXPECT_EQ(r.out, "Loading \"" + EchoedName(bytes) + ".bmp\"...\r\n");
     ExpectStripOfTestCross(_home.Path() / fs::path(name + u8"_strip.png"), 4, false);
 }
 
@@ -371,7 +344,7 @@ class WindowsNames : public EndToEnd {
         WriteFileBytes(file, Bmp24(12, 16));
         Result r = Run({input});
         EXPECT_EQ(r.status, 0) << input << r.out << r.err;
-        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
+        EXPECT_EQ(r.out, "Loading \"" + EchoedName(input) + "\"...\r\n");
         ExpectStripOfTestCross(output, 4, false);
         fs::remove(file);
         fs::remove(output);
@@ -451,6 +424,7 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
     fs::permissions(_home.Path(), open);
     fs::permissions(_elsewhere.Path(), open);
     fs::permissions(_program, open);
+    const std::string unreachable = UnprivilegedCannotReach(_program);
     const std::string home = _home.Path().string();
     struct Case {
         std::string input;
@@ -478,11 +452,17 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
         // Without permission bits (Windows) no file here is unreadable.
         if (c.unprivileged && !HasPermissionBits())
             continue;
+        // A temporary folder under one only its owner enters (TMPDIR) keeps
+        // the other account out before any file of its own.
+        if (c.unprivileged && !unreachable.empty()) {
+            std::cout << "[ SKIPPED  ] " << c.input << ": " << unreachable << "\n";
+            continue;
+        }
         ProgramRun how;
         how.unprivileged = c.unprivileged;
         Result r = Run({c.input}, how);
         EXPECT_EQ(r.status, 1) << c.input;
-        EXPECT_EQ(r.out, "Loading \"" + c.input + "\"...\r\nFailed to load image.\r\n");
+        EXPECT_EQ(r.out, "Loading \"" + EchoedName(c.input) + "\"...\r\nFailed to load image.\r\n");
         EXPECT_EQ(r.err, "cubestrip: " + c.input + ": " + c.reason + "\r\n");
     }
 }
@@ -711,7 +691,7 @@ TEST_P(Feedback, StandardOutputAndStatusStayAndStandardErrorSaysWhy)
     const bool loads = c.out.rfind("Invalid", 0) != 0 && !(args.size() == 1 && args[0].empty());
     if (loads) {
         const std::string input = args.empty() ? "Atmosphere.bmp" : args[0];
-        out = "Loading \"" + (SystemTextIsUtf16() ? input : Latin1AsUtf8(input)) + "\"...\r\n" + out;
+        out = "Loading \"" + EchoedName(input) + "\"...\r\n" + out;
     }
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, Filled(c.err));
@@ -759,7 +739,7 @@ TEST_F(EndToEnd, HelpDescribesTheCommandLine)
                                  "cubestrip: NAME: REASON", "cubestrip: NAME: warning: "})
             EXPECT_NE(r.out.find(part), std::string::npos) << part;
         // Where relative names are looked up, spelled out.
-        EXPECT_NE(r.out.find(_home.Path().string()), std::string::npos);
+        EXPECT_NE(r.out.find(EchoedName(_home.Path().string())), std::string::npos);
         size_t lines = 0;
         for (size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1), ++lines) {
             EXPECT_EQ(r.out[at - 1], '\r') << "line " << lines;

@@ -71,7 +71,7 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     ProgramResult run = RunCommandLine("cd " + ShellQuote(elsewhere.Path().string()) + " && " +
                                        ShellQuote(program) + " " + ShellQuote(input));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "Loading \"" + input + "\"...\r\n");
+    EXPECT_EQ(run.out, "Loading \"" + EchoedName(input) + "\"...\r\n");
     EXPECT_EQ(run.err, "");
 
     Picture strip = ReadPng(skies.File("cube_strip.png"));

@@ -232,7 +232,7 @@ class LargeSky : public testing::Test {
         fs::remove(strip);
         const ProgramResult r = RunProgram(CS_PROGRAM, {input, std::to_string(factor)}, In(_dir));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
+        EXPECT_EQ(r.out, "Loading \"" + EchoedName(input) + "\"...\r\n");
         EXPECT_EQ(r.err, err);
         const StripCheck check = CheckStrip(strip, edge, factor, spots);
         EXPECT_EQ(check.width, edge * 6 / factor);
@@ -282,7 +282,7 @@ TEST_F(LargeSky, MemoryThatRunsOutEndsTheRunWithOneLineNamingTheBytes)
         GTEST_SKIP() << why;
     const ProgramResult r = RunProgram(CS_PROGRAM, {input, "32"}, capped);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Loading \"" + input + "\"...\r\n");
+    EXPECT_EQ(r.out, "Loading \"" + EchoedName(input) + "\"...\r\n");
     EXPECT_EQ(r.err, "Out of memory: a pixmap of 23400 x 31200 pixels needs 2190240000 bytes");
     // Nothing was written, not even a temporary file.
     std::set<std::string> names;

@@ -69,7 +69,7 @@ class LibraryConsumer : public testing::Test {
     static std::string CopyOfTheExample(const TempDir &where)
     {
         const std::string source = where.File("source");
-        fs::copy(fs::path(CS_SOURCE_DIR) / "examples", source, fs::copy_options::recursive);
+        fs::copy(Utf8Path(CS_SOURCE_DIR) / "examples", source, fs::copy_options::recursive);
         return source;
     }
 
@@ -150,9 +150,13 @@ TEST_F(LibraryConsumer, PkgConfigGivesTheFlagsForAStaticLink)
     EXPECT_NE(asked.out.find("-lz"), std::string::npos) << asked.out;
 
     TempDir work;
-    const ProgramResult built = RunCommandLine(
-        ShellQuote(CS_CXX_COMPILER) + " -std=c++20 -o " + ShellQuote(work.File("make_strip")) + " " +
-        ShellQuote(std::string(CS_SOURCE_DIR) + "/examples/MakeStrip.cpp") + " $(" + flags + ")");
+    // pkg-config escapes spaces and bytes beyond ASCII in the folders it
+    // names (the install may lie under such a TMPDIR) for a shell to read
+    // back: eval takes them as words.
+    const ProgramResult built =
+        RunCommandLine("flags=$(" + flags + ") && eval \"set -- $flags\" && " + ShellQuote(CS_CXX_COMPILER) +
+                       " -std=c++20 -o " + ShellQuote(work.File("make_strip")) + " " +
+                       ShellQuote(std::string(CS_SOURCE_DIR) + "/examples/MakeStrip.cpp") + " \"$@\"");
     ASSERT_EQ(built.status, 0) << Commands(built);
     ExpectTheProgramsStrip(work.File("make_strip"));
 }

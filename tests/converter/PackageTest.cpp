@@ -41,7 +41,7 @@ class Package : public testing::Test {
             _skip = "the Debian packages are made from the default build, with static libraries";
             return;
         }
-        if (!fs::exists(fs::path(CS_BINARY_DIR) / "CPackConfig.cmake")) {
+        if (!fs::exists(Utf8Path(CS_BINARY_DIR) / "CPackConfig.cmake")) {
             _skip = "this build has no Debian packaging (not Linux)";
             return;
         }
@@ -157,7 +157,7 @@ TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
                    }));
     ProgramResult run = RunProgram(program, {work.File("sky.bmp")}, ProgramRun());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "Loading \"" + work.File("sky.bmp") + "\"...\r\n");
+    EXPECT_EQ(run.out, "Loading \"" + EchoedName(work.File("sky.bmp")) + "\"...\r\n");
     Picture strip = ReadPng(work.File("sky_strip.png"));
     ASSERT_EQ(strip.width, 12);
     ASSERT_EQ(strip.height, 2);

@@ -119,7 +119,7 @@ TEST_F(RunTest, AWrongShapeIsReportedFromTheHeaderAlone)
         const long fromHere = std::ftell(_out);
         EXPECT_EQ(Run({u"cubestrip", StringFromBytes(path)}), EXIT_FAILED);
         EXPECT_EQ(Output().substr(fromHere),
-                  "Loading \"" + path + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
+                  "Loading \"" + EchoedName(path) + "\"...\r\nImage must have 3:4 aspect ratio\r\n");
         EXPECT_EQ(PixmapBlocksAllocated(), blocks) << "a pixmap was made";
         EXPECT_EQ(PNGBytesAllocated(), pngBytes) << "libpng was set up";
         EXPECT_EQ(ReadFileBytes(path), c.file);
@@ -153,8 +153,8 @@ TEST_F(RunTest, AFailedSaveTellsItsReason)
     };
 
     EXPECT_EQ(Run({u"cubestrip", StringFromBytes(dir.File("b"))}), EXIT_FAILED);
-    EXPECT_EQ(Output(), "Loading \"" + dir.File("b") + "\"...\r\nFailed to save file \"" +
-                            output("b_strip.png") + "\".\r\n");
+    EXPECT_EQ(Output(), "Loading \"" + EchoedName(dir.File("b")) + "\"...\r\nFailed to save file \"" +
+                            EchoedName(output("b_strip.png")) + "\".\r\n");
     EXPECT_EQ(Errors(), "cubestrip: " + output("b_strip.png") + ": the output is the input file\r\n");
     EXPECT_EQ(ReadFileBytes(dir.File("b_strip.png")), cross);
 

@@ -38,12 +38,7 @@ void Noise(int x, int y, uint8_t rgb[3])
 
 class SavingEndToEnd : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        _program = _home.File("cubestrip");
-        fs::copy_file(CS_PROGRAM, _program);
-        fs::permissions(_program, fs::perms::owner_all);
-    }
+    void SetUp() override { _program = CopyProgram(_home.Path(), "cubestrip"); }
 
     std::string Home(const std::string &name) const { return _home.File(name); }
 

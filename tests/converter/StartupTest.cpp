@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
 #include "converter/Startup.h"
+#include "runtime/Strings.h"
 #include "stream/MemoryStream.h"
 #include "tools/ImageFiles.h"
 
@@ -37,8 +39,9 @@ TEST(EnterProgramFolder, MovesBesideTheProgramAndTellsWhereItStarted)
     std::filesystem::current_path(dir.Path());
 
     const TString started = EnterProgramFolder();
-    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(started), dir.Path()))
-        << BytesFromString(started);
+    // The folder's name as the system gave it: UTF-16 on Windows, bytes elsewhere.
+    const std::string startedName = SystemTextIsUtf16() ? Utf8FromUtf16(started) : BytesFromString(started);
+    EXPECT_TRUE(std::filesystem::equivalent(Utf8Path(startedName), dir.Path())) << BytesFromString(started);
     EXPECT_FALSE(std::filesystem::equivalent(std::filesystem::current_path(), dir.Path()));
     // This test program is the program: its file sits in the new working directory.
     EXPECT_TRUE(FileExists("StartupTest") || FileExists("StartupTest.exe"))

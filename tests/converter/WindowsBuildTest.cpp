@@ -190,7 +190,7 @@ class WindowsProgramFile : public testing::Test {
   protected:
     void SetUp() override
     {
-        if (!fs::exists(CS_WINDOWS_PROGRAM))
+        if (!fs::exists(Utf8Path(CS_WINDOWS_PROGRAM)))
             GTEST_SKIP() << "no Windows build at " << CS_WINDOWS_PROGRAM
                          << " (scripts/build-windows.sh makes it)";
         _pe = std::make_unique<PeFile>(ReadFileBytes(CS_WINDOWS_PROGRAM));
@@ -257,7 +257,7 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
 {
     if (PathsHaveDrives())
         GTEST_SKIP() << "runs from the Linux suite, which starts both programs";
-    const fs::path windowsProgram = CS_WINDOWS_PROGRAM;
+    const fs::path windowsProgram = Utf8Path(CS_WINDOWS_PROGRAM);
     if (!fs::exists(windowsProgram))
         GTEST_SKIP() << "no Windows build at " << windowsProgram << " (scripts/build-windows.sh makes it)";
     const std::string wine = CS_WINE;
@@ -267,7 +267,7 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
     TempDir linuxHome, windowsHome;
     const fs::path linuxProgram = linuxHome.Path() / "cubestrip";
     const fs::path windowsCopy = windowsHome.Path() / "cubestrip.exe";
-    fs::copy_file(CS_PROGRAM, linuxProgram);
+    fs::copy_file(Utf8Path(CS_PROGRAM), linuxProgram);
     fs::copy_file(windowsProgram, windowsCopy);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs = {
         {"Atmosphere.bmp", ReadFileBytes(CS_SAMPLE)},
@@ -311,7 +311,7 @@ TEST(WindowsBuild, TheExampleBuiltOnTheInstalledLibraryWritesTheProgramsStrip)
 {
     if (PathsHaveDrives())
         GTEST_SKIP() << "runs from the Linux suite, which starts both programs";
-    const fs::path example = fs::path(CS_WINDOWS_PROGRAM).parent_path() / "examples" / "make_strip.exe";
+    const fs::path example = Utf8Path(CS_WINDOWS_PROGRAM).parent_path() / "examples" / "make_strip.exe";
     if (!fs::exists(example))
         GTEST_SKIP() << "no Windows example at " << example << " (scripts/build-windows.sh --test makes it)";
     const std::string wine = CS_WINE;
@@ -319,7 +319,7 @@ TEST(WindowsBuild, TheExampleBuiltOnTheInstalledLibraryWritesTheProgramsStrip)
         GTEST_SKIP() << "wine is not installed (scripts/build-windows.sh installs it)";
 
     TempDir home;
-    fs::copy_file(CS_PROGRAM, home.Path() / "cubestrip");
+    fs::copy_file(Utf8Path(CS_PROGRAM), home.Path() / "cubestrip");
     fs::copy_file(example, home.Path() / "make_strip.exe");
     WriteFileBytes(home.Path() / "cross.tga", Tga32(96, 128, Sky));
     ProgramResult native = RunProgram((home.Path() / "cubestrip").string(), {"cross.tga", "2"});

@@ -230,6 +230,20 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
     return std::string();
 }
 
+std::string UnprivilegedCannotReach(const std::string &path)
+{
+    if (!IsSuperUser())
+        return std::string();
+    if (UnprivilegedOwner().user < 0)
+        return "no unprivileged account to run as";
+    TChildOptions asOther;
+    asOther.unprivileged = true;
+    const int reached = RunInChild([&] { return access(path.c_str(), F_OK) == 0 ? 0 : 1; }, asOther);
+    if (reached == 0)
+        return std::string();
+    return "the unprivileged account cannot reach " + path + " (a folder on the way is closed to it)";
+}
+
 TProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
                       const std::string &outFile, const std::string &errFile, const ProgramRun &how)
 {

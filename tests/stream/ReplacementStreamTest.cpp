@@ -334,6 +334,8 @@ TEST_P(TargetKinds, SaveLeavesExactlyWhatTheRulesSay)
     fs::create_directory(_caseDir);
     if (unprivileged) {
         ASSERT_TRUE(SetOwner(_caseDir, saver));
+        if (const std::string why = UnprivilegedCannotReach(_caseDir); !why.empty())
+            GTEST_SKIP() << why;
     }
 
     if (std::string skip = c.setup({_caseDir, saver}); !skip.empty())
@@ -523,6 +525,8 @@ TEST(KernelRules, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed)
         GTEST_SKIP() << "needs the superuser and an account without privileges to plant the link";
     TempDir dir;
     const std::string shared = StickyFolder(dir);
+    if (const std::string why = UnprivilegedCannotReach(shared); !why.empty())
+        GTEST_SKIP() << why;
     const std::string rootOnly = dir.File("root-only");
     fs::create_directory(rootOnly);
     fs::permissions(rootOnly, fs::perms(0755));
@@ -570,6 +574,8 @@ TEST(KernelRules, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
         GTEST_SKIP() << "needs the superuser to own a file and an account without privileges to save";
     TempDir dir;
     const std::string shared = StickyFolder(dir);
+    if (const std::string why = UnprivilegedCannotReach(shared); !why.empty())
+        GTEST_SKIP() << why;
     const std::string target = shared + "/out.png";
     WriteFileBytes(target, kOld);
     fs::permissions(target, fs::perms(0666));

@@ -112,6 +112,9 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
     return std::string();
 }
 
+// Every run is this process's own account.
+std::string UnprivilegedCannotReach(const std::string &) { return std::string(); }
+
 TProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
                       const std::string &outFile, const std::string &errFile, const ProgramRun &how)
 {
