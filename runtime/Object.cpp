@@ -20,6 +20,13 @@ TString TObject::ToString() const
     return StringFromBytes(status == 0 && demangled ? demangled.get() : mangled);
 }
 
-TRuntimeException::TRuntimeException(std::string_view message) : _message(StringFromBytes(message)) {}
+TRuntimeException::TRuntimeException(TString message)
+    : TException(Utf8FromUtf16(message)), _message(std::move(message))
+{
+}
+
+TRuntimeException::TRuntimeException(std::string_view message) : TRuntimeException(StringFromBytes(message))
+{
+}
 
 } // namespace cubestrip

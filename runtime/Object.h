@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,24 @@ class TObject {
 
 using PObject = std::shared_ptr<TObject>;
 
-// An error that carries a message and ends the run when nobody catches it.
-class TRuntimeException : public TObject {
+// The root of the library's exceptions: a TObject, whose ToString() is the
+// text an uncaught error shows, and a std::exception, so that a caller's
+// catch (const std::exception &) sees them too; what() is that text in UTF-8.
+class TException : public TObject, public std::exception {
   public:
-    explicit TRuntimeException(TString message) : _message(std::move(message)) {}
+    const char *what() const noexcept override { return _what.c_str(); }
+
+  protected:
+    explicit TException(std::string what) : _what(std::move(what)) {}
+
+  private:
+    std::string _what;
+};
+
+// An error that carries a message and ends the run when nobody catches it.
+class TRuntimeException : public TException {
+  public:
+    explicit TRuntimeException(TString message);
     explicit TRuntimeException(std::string_view message);
 
     TString ToString() const override { return _message; }

@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "../runtime/Api.h"
 #include "../runtime/Object.h"
 
@@ -10,15 +13,23 @@ namespace cubestrip CUBESTRIP_API {
 
 // A read or write that came up short. Not a runtime error: the loader chain
 // catches these as a reader's refusal.
-class TStreamException : public TObject {};
+class TStreamException : public TException {
+  public:
+    TStreamException() : TException("cubestrip::TStreamException") {}
+
+  protected:
+    explicit TStreamException(std::string what) : TException(std::move(what)) {}
+};
 
 class TStreamReadException : public TStreamException {
   public:
+    TStreamReadException() : TStreamException("Error reading from stream") {}
     TString ToString() const override { return u"Error reading from stream"; }
 };
 
 class TStreamWriteException : public TStreamException {
   public:
+    TStreamWriteException() : TStreamException("Error writing to stream") {}
     TString ToString() const override { return u"Error writing to stream"; }
 };
 

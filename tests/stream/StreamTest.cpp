@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -189,6 +190,23 @@ TEST_P(TypedWrite, EncodesLittleEndianAndReturnsZero)
 INSTANTIATE_TEST_SUITE_P(AllKinds, TypedWrite, EveryKindWith(kWriteCases), KindAndCaseName());
 
 // ---- Exact transfers and their short ends.
+
+// A short transfer is also a std::exception, whose what() is its text.
+TEST(StreamExceptions, AreStandardExceptionsWithTheirText)
+{
+    PStream s = MakeStream(Kind::Memory, {0x01});
+    try {
+        s->ReadInt();
+        ADD_FAILURE() << "a short read raises";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Error reading from stream");
+        EXPECT_NE(dynamic_cast<const TStreamReadException *>(&e), nullptr);
+    }
+    const TStreamWriteException written;
+    const std::exception &standard = written;
+    EXPECT_STREQ(standard.what(), "Error writing to stream");
+    EXPECT_EQ(written.ToString(), u"Error writing to stream");
+}
 
 class Exact : public testing::TestWithParam<Kind> {};
 
