@@ -28,13 +28,18 @@ TString MissingReason(const TString &input, const TString &startFolder)
         const TString there = JoinPath(startFolder, input);
         const int kind = PathKind(there);
         if (kind == PATH_READABLE || kind == PATH_UNREADABLE)
-            reason += u"; to convert the one in " + ShownName(startFolder) + u", give its full path: " +
-                      ShownName(there);
+            reason += FullPathHint(startFolder, there);
     }
     return reason;
 }
 
 } // namespace
+
+TString FullPathHint(const TString &startFolder, const TString &there)
+{
+    return u"; to convert the one in " + ShownName(startFolder) + u", give its full path: " +
+           ShownName(there);
+}
 
 TString LoadFailureReason(const TString &input, const TString &startFolder)
 {

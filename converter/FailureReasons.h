@@ -16,4 +16,8 @@ namespace cubestrip CUBESTRIP_API {
 // full path.
 TString LoadFailureReason(const TString &input, const TString &startFolder);
 
+// The hint for a relative name found where the program was started, there
+// being its full path in startFolder: "; to convert the one in ...".
+TString FullPathHint(const TString &startFolder, const TString &there);
+
 } // namespace cubestrip

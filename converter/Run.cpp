@@ -89,8 +89,7 @@ TString OtherFileWarning(const TString &converted, const TString &strip, const T
                          const TString &there)
 {
     return u"converted " + ShownName(converted) + u" in the program's folder and wrote " + ShownName(strip) +
-           u"; to convert the one in " + ShownName(startFolder) + u", give its full path: " +
-           ShownName(there);
+           FullPathHint(startFolder, there);
 }
 // Added to the reason for a missing input.
 const TString kOptionsHint = u"; the options are --help and --version, each given alone";

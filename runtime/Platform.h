@@ -68,10 +68,6 @@ int PathKind(const TString &path, TString *systemReason = nullptr);
 // The working directory as a full path; empty when unknown.
 TString WorkingDirectory();
 
-// 1 when the path depends on the working directory alone (not rooted, and
-// on Windows no drive letter), else 0.
-int IsRelativePath(const TString &path);
-
 // 1 when the C stream goes to a terminal (a console on Windows), else 0.
 int IsTerminal(FILE *stream);
 

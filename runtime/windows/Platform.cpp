@@ -4,7 +4,6 @@
 #include "runtime/Platform.h"
 #include "runtime/windows/SystemName.h"
 
-// windows.h first: shellapi.h builds on its types.
 #include <windows.h>
 
 #include <direct.h>
