@@ -107,14 +107,14 @@ inline std::vector<std::string> ProgramLibraries()
     return names;
 }
 
-// Copies the program into folder (as name; empty: its own name) with
-// ProgramLibraries() beside it, so that the copy starts wherever the folder
-// lies, for any account that may enter it. The copy's path.
-inline std::string CopyProgram(const std::filesystem::path &folder, const std::string &name = "")
+// Copies the program into folder with ProgramLibraries() beside it, so that
+// the copy starts wherever the folder lies, for any account that may enter
+// it. The copy's path.
+inline std::string CopyProgram(const std::filesystem::path &folder)
 {
     namespace fs = std::filesystem;
     const fs::path program = Utf8Path(CS_PROGRAM);
-    const fs::path copy = folder / (name.empty() ? program.filename() : fs::path(name));
+    const fs::path copy = folder / program.filename();
     fs::copy_file(program, copy);
     fs::permissions(copy, fs::perms::owner_all);
     for (const std::string &library : ProgramLibraries()) {

@@ -38,7 +38,14 @@ void Noise(int x, int y, uint8_t rgb[3])
 
 class SavingEndToEnd : public testing::Test {
   protected:
-    void SetUp() override { _program = CopyProgram(_home.Path(), "cubestrip"); }
+    // Only the program: it runs as this account, which reaches a shared
+    // build's libraries where they are, and the tests count the folder.
+    void SetUp() override
+    {
+        _program = _home.File("cubestrip");
+        fs::copy_file(Utf8Path(CS_PROGRAM), _program);
+        fs::permissions(_program, fs::perms::owner_all);
+    }
 
     std::string Home(const std::string &name) const { return _home.File(name); }
 
