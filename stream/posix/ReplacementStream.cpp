@@ -5,12 +5,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -71,19 +69,10 @@ int MakeTemporaryCall(char *pattern, int flags)
     }
     char *letters = pattern + length - 6;
     for (int attempt = 0; attempt < 1000; ++attempt) {
+        // Blocks only until the kernel's generator is first seeded, at boot.
         unsigned char random[6];
-        if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
-            // No entropy yet (early boot): the clock and the process still
-            // give names that rarely meet; O_EXCL settles any that do.
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            uint64_t mix = (uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15u) ^ (uint64_t(getpid()) << 20) ^
-                           uint64_t(attempt);
-            for (unsigned char &r : random) {
-                r = static_cast<unsigned char>(mix);
-                mix = mix >> 8 | mix << 56;
-            }
-        }
+        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return -1;
         for (size_t i = 0; i < 6; ++i)
             letters[i] = kLetters[random[i] % (sizeof kLetters - 1)];
         const int fd = open(pattern, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
