@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 namespace fs = std::filesystem;
 

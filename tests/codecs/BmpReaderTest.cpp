@@ -12,7 +12,7 @@
 #include "ReaderTestSupport.h"
 #include "codecs/BmpReader.h"
 #include "stream/MemoryStream.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

@@ -14,7 +14,7 @@
 #include "codecs/TgaReader.h"
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

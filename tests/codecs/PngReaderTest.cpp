@@ -15,7 +15,7 @@
 #include "codecs/PngTestSupport.h"
 #include "pixmap/PixmapBlockCount.h"
 #include "stream/MemoryStream.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

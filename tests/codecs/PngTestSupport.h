@@ -14,7 +14,7 @@
 
 #include "TestPlatform.h"
 #include "pixmap/Pixmap.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

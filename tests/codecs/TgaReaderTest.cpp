@@ -10,7 +10,7 @@
 #include "ReaderTestSupport.h"
 #include "codecs/TgaReader.h"
 #include "stream/MemoryStream.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/CommandLine.h"
+#include "program/CommandLine.h"
 
 using namespace cubestrip;
 

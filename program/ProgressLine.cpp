@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/ProgressLine.h"
+#include "program/ProgressLine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/Startup.h"
+#include "program/Startup.h"
 
 #include "runtime/Path.h"
 #include "runtime/Platform.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ProgramRunner.h"
-#include "converter/ProgressLine.h"
+#include "program/ProgressLine.h"
 #include "runtime/Progress.h"
 
 using namespace cubestrip;

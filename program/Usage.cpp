@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/Usage.h"
+#include "program/Usage.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using ColourAt = imagefiles::ColourAt;
 

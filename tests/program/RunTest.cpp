@@ -12,9 +12,9 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
-#include "converter/Run.h"
+#include "program/Run.h"
 #include "pixmap/PixmapBlockCount.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
-#include "converter/FailureReasons.h"
+#include "program/FailureReasons.h"
 
 using namespace cubestrip;
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/FailureReasons.h"
+#include "program/FailureReasons.h"
 
 #include "codecs/PixmapLoader.h"
-#include "converter/Console.h"
+#include "program/Console.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "converter/Console.h"
+#include "program/Console.h"
 #include "stream/StreamExceptions.h"
 
 using namespace cubestrip;

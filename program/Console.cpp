@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/Console.h"
+#include "program/Console.h"
 
 #include <cstdint>
 #include <vector>

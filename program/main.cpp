@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "converter/CommandLine.h"
-#include "converter/Run.h"
-#include "converter/Startup.h"
+#include "program/CommandLine.h"
+#include "program/Run.h"
+#include "program/Startup.h"
 #include "runtime/Object.h"
 #include "runtime/Platform.h"
 

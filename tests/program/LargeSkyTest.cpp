@@ -27,7 +27,7 @@
 #include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The cubestrip authors
 // SPDX-License-Identifier: MIT
 
-#include "converter/Run.h"
+#include "program/Run.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,11 +12,11 @@
 
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
-#include "converter/Console.h"
-#include "converter/FailureReasons.h"
-#include "converter/ProgressLine.h"
+#include "program/Console.h"
+#include "program/FailureReasons.h"
+#include "program/ProgressLine.h"
 #include "converter/StripSave.h"
-#include "converter/Usage.h"
+#include "program/Usage.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
 #include "runtime/Progress.h"

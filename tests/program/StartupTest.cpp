@@ -11,10 +11,10 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PixmapLoader.h"
-#include "converter/Startup.h"
+#include "program/Startup.h"
 #include "runtime/Strings.h"
 #include "stream/MemoryStream.h"
-#include "tools/ImageFiles.h"
+#include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;
 
