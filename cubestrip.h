@@ -29,8 +29,6 @@
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"
-#include "codecs/ReaderLimits.h"
-#include "codecs/ReaderRows.h"
 #include "codecs/TgaReader.h"
 
 #include "converter/Strip.h"

@@ -6,15 +6,15 @@
 #include "../runtime/Api.h"
 #include "ImageReader.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
-class TPixmapLoaderBMP : public TImageLoader {
+class CUBESTRIP_API TPixmapLoaderBMP : public TImageLoader {
   protected:
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // The chain has its BMP loader from its first use; this says so early
 // (RegisterStandardLoaders). Later calls do nothing.
-void InitBMPCodec();
+CUBESTRIP_API void InitBMPCodec();
 
 } // namespace cubestrip

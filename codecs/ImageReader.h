@@ -12,7 +12,7 @@
 #include "../runtime/Result.h"
 #include "PixmapLoader.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // What one reader made of the data at the stream's position: not its format
 // (the next reader may try), its format but refused for a reason, or the
@@ -48,13 +48,13 @@ template <class T> class [[nodiscard]] TReadResult {
     std::exception_ptr _cause;
 };
 
-struct TImageSize {
+struct CUBESTRIP_API TImageSize {
     int width = 0;
     int height = 0;
 };
 
 // The pixmap an image's pixels go into.
-struct TPixmapShape {
+struct CUBESTRIP_API TPixmapShape {
     int width = 0;
     int height = 0;
     int format = 0;
@@ -63,7 +63,7 @@ struct TPixmapShape {
 // One format's way of reading one image, in the steps TImageLoader takes in
 // order. An object serves one read and may keep what a step found for the
 // next; it borrows the stream, reads it forward only and never closes it.
-class TImageReader {
+class CUBESTRIP_API TImageReader {
   public:
     virtual ~TImageReader() = default;
 
@@ -88,7 +88,7 @@ class TImageReader {
 // A loader whose reads all take the same steps: recognise, check the header,
 // allocate, decode. No memory is taken for pixels before the header passes
 // every check. A format gives only its reader.
-class TImageLoader : public TPixmapLoader {
+class CUBESTRIP_API TImageLoader : public TPixmapLoader {
   public:
     // The image, null when the data is not this format or is refused. The
     // reason for a refusal is recorded (see RecordLoadRefusal); data that

@@ -10,13 +10,13 @@
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Base of the image readers. A reader reads one image from the stream's
 // current position and returns it, or null when the data is not its format.
 // It may let TStreamReadException escape; it never closes or seeks back.
 // The BMP, TGA and PNG readers are TImageLoaders (codecs/ImageReader.h).
-class TPixmapLoader : public TObject {
+class CUBESTRIP_API TPixmapLoader : public TObject {
   public:
     virtual PPixmap LoadPixmap(const PStream &stream);
     // The size LoadPixmap would give, from the header alone: 1 with *width
@@ -36,11 +36,11 @@ using PPixmapLoader = std::shared_ptr<TPixmapLoader>;
 // that started before sees the chain as it was.
 //
 // Links the loader in at the head of the chain.
-void RegisterPixmapLoader(const PPixmapLoader &loader);
-PPixmapLoader PixmapLoaderChainHead();
+CUBESTRIP_API void RegisterPixmapLoader(const PPixmapLoader &loader);
+CUBESTRIP_API PPixmapLoader PixmapLoaderChainHead();
 // Links the BMP, TGA and PNG readers in, the first time only. Every use of
 // the chain calls it first; InitBMPCodec and its kin are other names for it.
-void RegisterStandardLoaders();
+CUBESTRIP_API void RegisterStandardLoaders();
 
 // Registers one loader of class T, the first time only.
 template <class T> void RegisterPixmapLoaderOnce()
@@ -54,26 +54,26 @@ template <class T> void RegisterPixmapLoaderOnce()
 
 // Opens the source, offers it to every loader from the same start position,
 // closes it. Null when nothing opened or every loader refused.
-PPixmap LoadPixmap(const TSource &source);
+CUBESTRIP_API PPixmap LoadPixmap(const TSource &source);
 
 // The size of the image in the source, asked of the loaders in the same
 // order and from the same start position as LoadPixmap, without decoding
 // it: 1 with *width and *height set, or 0 when no loader can tell (the load
 // may still succeed or fail). Leaves LastLoadRefusal as it was.
-int ProbePixmapSize(const TSource &source, int *width, int *height);
+CUBESTRIP_API int ProbePixmapSize(const TSource &source, int *width, int *height);
 
 // Why this thread's last LoadPixmap came back null: the reason of the reader that
 // recognised the data as its own and then refused it; empty when no reader
 // recognised it (or the load succeeded). Cleared at the start of each load.
 // The library never prints it; the program may.
-TString LastLoadRefusal();
+CUBESTRIP_API TString LastLoadRefusal();
 // Empties the record, for callers that hand data to a reader directly.
-void ClearLoadRefusal();
+CUBESTRIP_API void ClearLoadRefusal();
 // For readers: records why data in this reader's format is refused. The
 // first record of a load stands. A reader records only once it is sure the
 // data is its format; a short English sentence without a final full stop.
 // TImageLoader records for the readers built on it.
-void RecordLoadRefusal(const TString &reason);
-void RecordLoadRefusal(std::string_view reason);
+CUBESTRIP_API void RecordLoadRefusal(const TString &reason);
+CUBESTRIP_API void RecordLoadRefusal(std::string_view reason);
 
 } // namespace cubestrip

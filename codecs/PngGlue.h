@@ -11,7 +11,7 @@
 #include "../runtime/Api.h"
 #include "../stream/Stream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The stream of this thread's PNG operation in progress; the reader and the
 // writer share it, so one PNG operation runs at a time on each thread.

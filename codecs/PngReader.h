@@ -6,21 +6,21 @@
 #include "../runtime/Api.h"
 #include "ImageReader.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Decodes one PNG from a path or an open stream; null when the source cannot
 // be opened, is not a PNG, or libpng refuses it. A stream exception raised
 // while reading leaves unchanged. Only IHDR, PLTE, tRNS, IDAT and IEND are
 // decoded; every other chunk is skipped, never inflated or kept.
-PPixmap LoadPixmapPNG(const TSource &source);
+CUBESTRIP_API PPixmap LoadPixmapPNG(const TSource &source);
 
-class TPixmapLoaderPNG : public TImageLoader {
+class CUBESTRIP_API TPixmapLoaderPNG : public TImageLoader {
   protected:
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // The chain has its PNG loader from its first use; this says so early
 // (RegisterStandardLoaders). Later calls do nothing.
-void InitPNGCodec();
+CUBESTRIP_API void InitPNGCodec();
 
 } // namespace cubestrip

@@ -9,14 +9,14 @@
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
 // whole file was written, 0 on a failure it handled (the target cannot be
 // opened, libpng fails). Other exceptions, stream exceptions included, pass
 // through. A plain file path is written through TReplacementStream: the
 // target is replaced only on success, keeping its permissions and owner.
-int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);
+CUBESTRIP_API int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);
 
 // Hands out the rows of an image being saved from row y on, as the top rows
 // of a pixmap; see SaveBandsPNG.
@@ -29,15 +29,15 @@ using TPNGBandSource = std::function<PPixmap(int y)>;
 // band must be in the format and at least width wide (else
 // TRuntimeException); what bands raises ends the save, the target left as a
 // failed save leaves it, and reaches the caller.
-int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands, const TSource &target,
-                 int compression);
+CUBESTRIP_API int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands,
+                               const TSource &target, int compression);
 
 // Why this thread's last SavePixmapPNG or SaveBandsPNG returned 0, in the operating system's words where
 // it gave any (a missing folder, no permission, a full disk); empty after a
 // success. The library never prints it; the program may.
-TString LastSaveFailure();
+CUBESTRIP_API TString LastSaveFailure();
 // For the program: records why it refused to save before calling
 // SavePixmapPNG (for instance when the output is the input file).
-void RecordSaveFailure(const TString &reason);
+CUBESTRIP_API void RecordSaveFailure(const TString &reason);
 
 } // namespace cubestrip

@@ -11,7 +11,7 @@
 #include "../runtime/Api.h"
 #include "../stream/Stream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Size arithmetic for the image readers. Every byte count derived from a file
 // goes through these helpers in 64 bits; a count that is negative or beyond

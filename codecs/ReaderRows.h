@@ -8,7 +8,7 @@
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Row helpers the BMP and TGA readers share.
 

@@ -8,10 +8,10 @@
 #include "../runtime/Api.h"
 #include "ImageReader.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The 18-byte TGA file header.
-struct tgahdr {
+struct CUBESTRIP_API tgahdr {
     uint8_t idlen;
     uint8_t colourmaptype;
     uint8_t imgtype;
@@ -28,13 +28,13 @@ struct tgahdr {
     uint8_t attbits;
 };
 
-class TPixmapLoaderTGA : public TImageLoader {
+class CUBESTRIP_API TPixmapLoaderTGA : public TImageLoader {
   protected:
     std::unique_ptr<TImageReader> NewReader() const override;
 };
 
 // The chain has its TGA loader from its first use; this says so early
 // (RegisterStandardLoaders). Later calls do nothing.
-void InitTGACodec();
+CUBESTRIP_API void InitTGACodec();
 
 } // namespace cubestrip

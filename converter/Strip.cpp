@@ -165,7 +165,23 @@ constexpr int kAssemblyBandRows = 64;
 
 } // namespace
 
-TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
+// What a builder holds, and the work of one face.
+struct TStripBuilder::TState {
+    TState(PPixmap image, int edge, int factor);
+    void BuildRows(int y0, int y1, const PPixmap &band);
+    void BuildFace(int face, int y0, int y1, const PPixmap &target);
+    // A w x h FMT_RGBA8888 pixmap over scratch buffer k, kept from band to band.
+    PPixmap Scratch(int k, int w, int h);
+
+    PPixmap _image;
+    int _edge;
+    int _factor;
+    int _size;  // a shrunk face's side, the strip's height
+    int _width; // the strip's width
+    PPixmap _scratch[2];
+};
+
+TStripBuilder::TState::TState(PPixmap image, int edge, int factor)
     : _image(std::move(image)), _edge(edge), _factor(factor), _size(edge / factor), _width(0)
 {
     const int64_t width = int64_t(edge) * 6 / factor;
@@ -173,7 +189,7 @@ TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
     _width = static_cast<int>(width);
 }
 
-PPixmap TStripBuilder::Scratch(int k, int w, int h)
+PPixmap TStripBuilder::TState::Scratch(int k, int w, int h)
 {
     // Kept as one row of pixels, so that faces of either shape share it; a
     // pixmap, so that running out of memory says so as AssembleStrip would.
@@ -188,7 +204,7 @@ PPixmap TStripBuilder::Scratch(int k, int w, int h)
     return view;
 }
 
-void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band)
+void TStripBuilder::TState::BuildRows(int y0, int y1, const PPixmap &band)
 {
     if (y0 < 0 || y1 > _size || y0 >= y1)
         return;
@@ -213,7 +229,7 @@ void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band)
 // turn moves a quarter of the pixels; otherwise the face is turned, then
 // shrunk. Only the pixels the band's rows need are cut: a turned face reads a
 // narrow column of its cell, row by row, one tile after another.
-void TStripBuilder::BuildFace(int face, int y0, int y1, const PPixmap &target)
+void TStripBuilder::TState::BuildFace(int face, int y0, int y1, const PPixmap &target)
 {
     const FaceCell &cell = kFaces[face];
     const int cx = cell.col * _edge;
@@ -263,6 +279,19 @@ void TStripBuilder::BuildFace(int face, int y0, int y1, const PPixmap &target)
     }
     ResizeRegion(turned, 0, a, _edge, _edge, _size, _size, 0, y0, target);
 }
+
+TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
+    : _state(std::make_unique<TState>(std::move(image), edge, factor))
+{
+}
+
+TStripBuilder::~TStripBuilder() = default;
+
+int TStripBuilder::Width() const { return _state->_width; }
+
+int TStripBuilder::Height() const { return _state->_size; }
+
+void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band) { _state->BuildRows(y0, y1, band); }
 
 PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
 {

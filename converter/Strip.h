@@ -3,29 +3,32 @@
 
 #pragma once
 
+#include <memory>
+
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Cuts the six faces out of a 3 x 4 cross of edge x edge cells, turns faces
 // 0, 1 and 5, shrinks each by factor and lays them left to right in one
 // FMT_RGBA8888 strip of (edge * 6) / factor x edge / factor pixels.
 // Built a band of rows at a time by TStripBuilder.
-PPixmap AssembleStrip(const PPixmap &image, int edge, int factor);
+CUBESTRIP_API PPixmap AssembleStrip(const PPixmap &image, int edge, int factor);
 
 // Makes AssembleStrip's strip a band of rows at a time, into the caller's
 // memory, so that the whole strip need never exist; each row comes out as
 // AssembleStrip gives it. Holds the image; one builder serves one thread.
-class TStripBuilder {
+class CUBESTRIP_API TStripBuilder {
   public:
     // Raises TRuntimeException when the strip's sides do not fit an int.
     TStripBuilder(PPixmap image, int edge, int factor);
     TStripBuilder(const TStripBuilder &) = delete;
     TStripBuilder &operator=(const TStripBuilder &) = delete;
 
-    int Width() const { return _width; }
-    int Height() const { return _size; }
+    ~TStripBuilder();
+    int Width() const;
+    int Height() const;
     // Strip rows [y0, y1) into the top y1 - y0 rows of band, an
     // FMT_RGBA8888 pixmap at least Width() wide; every pixel of those rows up
     // to Width() is written. Raises TRuntimeException for a band that does
@@ -33,25 +36,18 @@ class TStripBuilder {
     void BuildRows(int y0, int y1, const PPixmap &band);
 
   private:
-    void BuildFace(int face, int y0, int y1, const PPixmap &target);
-    // A w x h FMT_RGBA8888 pixmap over scratch buffer k, kept from band to band.
-    PPixmap Scratch(int k, int w, int h);
-
-    PPixmap _image;
-    int _edge;
-    int _factor;
-    int _size;  // a shrunk face's side, the strip's height
-    int _width; // the strip's width
-    PPixmap _scratch[2];
+    struct TState;
+    std::unique_ptr<TState> _state;
 };
 
 // Copies a w x h rectangle pixel by pixel through the clipped accessors; a
 // null src writes 0 everywhere.
-void CopyPixelRect(int sx, int sy, int w, int h, int dx, int dy, const PPixmap &src, const PPixmap &dst);
-int ReadPixelClipped(const PPixmap &p, int x, int y);
-void WritePixelClipped(const PPixmap &p, int x, int y, int argb);
-bool PixelInBounds(const PPixmap &p, int x, int y);
+CUBESTRIP_API void CopyPixelRect(int sx, int sy, int w, int h, int dx, int dy, const PPixmap &src,
+                                 const PPixmap &dst);
+CUBESTRIP_API int ReadPixelClipped(const PPixmap &p, int x, int y);
+CUBESTRIP_API void WritePixelClipped(const PPixmap &p, int x, int y, int argb);
+CUBESTRIP_API bool PixelInBounds(const PPixmap &p, int x, int y);
 // A new pixmap turned by a quarter turn; bytes are copied unconverted.
-PPixmap RotateQuarter(const PPixmap &src, bool clockwise);
+CUBESTRIP_API PPixmap RotateQuarter(const PPixmap &src, bool clockwise);
 
 } // namespace cubestrip

@@ -7,7 +7,7 @@
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Saves AssembleStrip(image, edge, factor) as SavePixmapPNG would, byte for
 // byte, without ever holding the whole strip: a second thread builds bands of
@@ -16,7 +16,7 @@ namespace cubestrip CUBESTRIP_API {
 // failure, as SavePixmapPNG does. What the building raises (running out of
 // memory, a strip too large) reaches the caller on this thread, the target
 // left as a failed save leaves it; the second thread has ended by then.
-int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target, int compression,
+CUBESTRIP_API int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target, int compression,
                  int bandRows = 0);
 
 } // namespace cubestrip

@@ -7,7 +7,7 @@
 
 #include "../runtime/Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Pixel format codes. FMT_RGBA8888 is the hub every conversion passes through.
 enum : int {
@@ -29,14 +29,14 @@ enum : int {
 constexpr int FMT_COUNT = 13;
 
 // Bytes per pixel, indexed by format code 0..12.
-extern const int BytesPerPixelTable[FMT_COUNT];
+extern CUBESTRIP_API const int BytesPerPixelTable[FMT_COUNT];
 
 inline int BytesPerPixel(int format) { return BytesPerPixelTable[format]; }
 
 // Copies count pixels' bytes; the runs must not overlap.
-void CopyPixels(const void *src, void *dst, int format, int count);
+CUBESTRIP_API void CopyPixels(const void *src, void *dst, int format, int count);
 
 // Converts count pixels, through FMT_RGBA8888 when neither side is the hub.
-void ConvertPixels(const void *src, int srcFormat, void *dst, int dstFormat, int count);
+CUBESTRIP_API void ConvertPixels(const void *src, int srcFormat, void *dst, int dstFormat, int count);
 
 } // namespace cubestrip

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlocks.h"
+#include "runtime/LargeBlocks.h"
 
 #include <atomic>
 #include <cstdint>

@@ -10,14 +10,14 @@
 #include "../runtime/Object.h"
 #include "PixelFormat.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 class TPixmap;
 using PPixmap = std::shared_ptr<TPixmap>;
 
 // The in-memory image: rows top first, pixel (x, y) at y * pitch + x * bpp.
 // Pixel values travel as 0xAARRGGBB in a signed 32-bit int.
-class TPixmap : public TObject, public std::enable_shared_from_this<TPixmap> {
+class CUBESTRIP_API TPixmap : public TObject, public std::enable_shared_from_this<TPixmap> {
   public:
     ~TPixmap() override;
 
@@ -55,25 +55,19 @@ class TPixmap : public TObject, public std::enable_shared_from_this<TPixmap> {
     std::unique_ptr<uint8_t, FreeBlock> _block;
 };
 
-// Told the bytes of every pixel block Create allocates. None is set in the
-// program; a test sets one to show that a refused image header made no
-// pixmap. Returns the observer it replaces.
-using TPixmapBlockObserver = void (*)(int64_t bytes);
-TPixmapBlockObserver SetPixmapBlockObserver(TPixmapBlockObserver observer);
-
 // Free forms that only forward.
-PPixmap CreatePixmap(int width, int height, int format, int align);
-PPixmap CreateStaticPixmap(void *pixels, int width, int height, int pitch, int format);
-uint8_t *PixelPtr(const PPixmap &p, int x, int y);
-PPixmap Window(const PPixmap &p, int x, int y, int width, int height);
-PPixmap Copy(const PPixmap &p);
-PPixmap Convert(const PPixmap &p, int format);
-int ReadPixel(const PPixmap &p, int x, int y);
-int WritePixel(const PPixmap &p, int x, int y, int argb);
-int ClearPixels(const PPixmap &p, int argb);
-int PixmapWidth(const PPixmap &p);
-int PixmapHeight(const PPixmap &p);
-int PixmapPitch(const PPixmap &p);
-int PixmapFormat(const PPixmap &p);
+CUBESTRIP_API PPixmap CreatePixmap(int width, int height, int format, int align);
+CUBESTRIP_API PPixmap CreateStaticPixmap(void *pixels, int width, int height, int pitch, int format);
+CUBESTRIP_API uint8_t *PixelPtr(const PPixmap &p, int x, int y);
+CUBESTRIP_API PPixmap Window(const PPixmap &p, int x, int y, int width, int height);
+CUBESTRIP_API PPixmap Copy(const PPixmap &p);
+CUBESTRIP_API PPixmap Convert(const PPixmap &p, int format);
+CUBESTRIP_API int ReadPixel(const PPixmap &p, int x, int y);
+CUBESTRIP_API int WritePixel(const PPixmap &p, int x, int y, int argb);
+CUBESTRIP_API int ClearPixels(const PPixmap &p, int argb);
+CUBESTRIP_API int PixmapWidth(const PPixmap &p);
+CUBESTRIP_API int PixmapHeight(const PPixmap &p);
+CUBESTRIP_API int PixmapPitch(const PPixmap &p);
+CUBESTRIP_API int PixmapFormat(const PPixmap &p);
 
 } // namespace cubestrip

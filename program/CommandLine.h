@@ -9,7 +9,7 @@
 #include "../runtime/Path.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // What the program's arguments ask for: args[0] is the program, args[1] the
 // input path, args[2] the shrink factor.

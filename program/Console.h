@@ -9,7 +9,7 @@
 #include "../runtime/Path.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The console writer: UTF-8 lines ending in CR LF on a buffered C stream,
 // flushed after every line. A failed write raises TStreamWriteException,

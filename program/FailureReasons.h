@@ -6,7 +6,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Why the input could not be loaded, in words for the person at the console:
 // the reader's own reason when one recognised the data and refused it,

@@ -9,7 +9,7 @@
 #include "../runtime/Api.h"
 #include "Console.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // One line on a terminal that tells the phase of a long run and how far it
 // is ("cubestrip: writing 42%"), rewritten in place and erased at the end.

@@ -8,7 +8,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Exit statuses of a run that ends by the program's own decision.
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1 };

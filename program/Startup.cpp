@@ -5,6 +5,7 @@
 
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
+#include "runtime/ProgramSupport.h"
 
 namespace cubestrip {
 

@@ -6,7 +6,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Start-up: moves to the program's own folder. Returns the folder it was
 // started from, for the hint after a failed load.

@@ -8,7 +8,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // What --help prints, one element a line. programFolder is where relative
 // names are looked up.

@@ -10,6 +10,7 @@
 #include "program/Startup.h"
 #include "runtime/Object.h"
 #include "runtime/Platform.h"
+#include "runtime/ProgramSupport.h"
 
 using namespace cubestrip;
 

@@ -3,8 +3,9 @@
 
 #pragma once
 
-// Marks the library's namespace in its headers, which open it as
-// "namespace cubestrip CUBESTRIP_API {". The libraries are built with every
-// symbol hidden; what the headers declare is the API, and this makes it
-// visible from a shared library.
-#define CUBESTRIP_API __attribute__((visibility("default")))
+// CUBESTRIP_API marks each declaration of the library's interface. The
+// library is built with every symbol hidden: only what is marked leaves a
+// shared library (exported from a DLL, imported by its users); a static
+// library's users on Windows define CUBESTRIP_STATIC, as its CMake package
+// and pkg-config file do. The build writes the definitions for its platform.
+#include "CubestripExport.h"

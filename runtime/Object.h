@@ -10,11 +10,11 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Root of the class library's object model. Objects are shared by reference
 // (std::shared_ptr); the null object is nullptr.
-class TObject {
+class CUBESTRIP_API TObject {
   public:
     virtual ~TObject() = default;
 
@@ -27,7 +27,7 @@ using PObject = std::shared_ptr<TObject>;
 // The root of the library's exceptions: a TObject, whose ToString() is the
 // text an uncaught error shows, and a std::exception, so that a caller's
 // catch (const std::exception &) sees them too; what() is that text in UTF-8.
-class TException : public TObject, public std::exception {
+class CUBESTRIP_API TException : public TObject, public std::exception {
   public:
     const char *what() const noexcept override { return _what.c_str(); }
 
@@ -39,7 +39,7 @@ class TException : public TObject, public std::exception {
 };
 
 // An error that carries a message and ends the run when nobody catches it.
-class TRuntimeException : public TException {
+class CUBESTRIP_API TRuntimeException : public TException {
   public:
     explicit TRuntimeException(TString message);
     explicit TRuntimeException(std::string_view message);
@@ -52,7 +52,7 @@ class TRuntimeException : public TException {
 };
 
 // Raised by a base-class operation that a subclass should have overridden.
-class TNullMethodException : public TRuntimeException {
+class CUBESTRIP_API TNullMethodException : public TRuntimeException {
   public:
     TNullMethodException() : TRuntimeException(std::string_view("Attempt to call abstract method")) {}
 };

@@ -8,7 +8,7 @@
 
 #include "Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Long pieces of work say how far they are through one process-wide hook.
 // The library only reports; whether and how it is shown is the program's
@@ -22,10 +22,10 @@ using TProgressHook = std::function<void(int phase, int64_t done, int64_t total)
 // Installs the hook (an empty one removes it). Set-up only: set it before
 // other threads work with the library. The hook runs on whichever thread
 // does the work, so with threads it must be safe to call from each.
-void SetProgressHook(TProgressHook hook);
+CUBESTRIP_API void SetProgressHook(TProgressHook hook);
 
 // Calls the hook, if any. Safe inside libpng callbacks: whatever the hook
 // raises is dropped here.
-void ReportProgress(int phase, int64_t done, int64_t total) noexcept;
+CUBESTRIP_API void ReportProgress(int phase, int64_t done, int64_t total) noexcept;
 
 } // namespace cubestrip

@@ -10,11 +10,11 @@
 #include "Api.h"
 #include "Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Why an operation refused: a short English sentence without a final full
 // stop, written once where the refusal is found.
-class TFailure {
+class CUBESTRIP_API TFailure {
   public:
     explicit TFailure(TString reason) : _reason(std::move(reason)) {}
     explicit TFailure(std::string_view reason) : _reason(StringFromBytes(reason)) {}

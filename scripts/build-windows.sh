@@ -171,6 +171,25 @@ if [ "$TEST" -eq 1 ]; then
         -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include"
     cmake --build "$BUILD/examples" -j "$JOBS"
     echo "Built $BUILD/examples/make_strip.exe"
+
+    # The library as a DLL, and the example built on it: both take the C++
+    # run-time as DLLs too, so that one copy of it serves both sides.
+    DLL=$BUILD/dll
+    cross_cmake -S "$ROOT" -B "$DLL" -DBUILD_SHARED_LIBS=ON -DCUBESTRIP_TESTS=OFF -DCS_WINDOWS_DEPS="$PREFIX" \
+        -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+    cmake --build "$DLL" -j "$JOBS" --target cubestrip_library
+    rm -rf "$BUILD/dll-library"
+    for component in development program; do
+        cmake --install "$DLL" --component "$component" --prefix "$BUILD/dll-library" >/dev/null
+    done
+    cross_cmake -S "$ROOT/examples" -B "$BUILD/dll-examples" -DCS_WINDOWS_DEPS="$PREFIX;$BUILD/dll-library" \
+        -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include" -DCMAKE_EXE_LINKER_FLAGS=
+    cmake --build "$BUILD/dll-examples" -j "$JOBS"
+    cp "$BUILD/dll-library/bin/libcubestrip.dll" "$BUILD/dll-examples/"
+    for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")" "$BUILD/dll-examples/"
+    done
+    echo "Built $BUILD/dll-examples/make_strip.exe on $BUILD/dll-examples/libcubestrip.dll"
 fi
 
 if [ "$TEST" -eq 1 ]; then

@@ -9,11 +9,11 @@
 #include "../runtime/Api.h"
 #include "Stream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // A readable, writeable, seekable stream over a block of memory. Lets tests
 // and fuzz targets feed the codecs without files.
-class TMemoryStream : public TStream {
+class CUBESTRIP_API TMemoryStream : public TStream {
   public:
     static std::shared_ptr<TMemoryStream> Create(std::vector<uint8_t> bytes = {});
     static std::shared_ptr<TMemoryStream> Create(const void *data, size_t size);

@@ -10,11 +10,11 @@
 #include "../runtime/Api.h"
 #include "Stream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // What a caller hands to OpenStream: a path or protocol "::" path, an open
 // stream, any other object, or nothing.
-class TSource {
+class CUBESTRIP_API TSource {
   public:
     TSource() = default;
     TSource(std::nullptr_t) {}
@@ -41,7 +41,7 @@ class TSource {
 
 // Base of the stream factories. Register with RegisterStreamFactory; the
 // chain is process-wide and newest first.
-class TStreamFactory : public TObject {
+class CUBESTRIP_API TStreamFactory : public TObject {
   public:
     virtual PStream CreateStream(const TSource &source, const TString &protocol, const TString &path,
                                  int readable, int writeable);
@@ -53,22 +53,22 @@ using PStreamFactory = std::shared_ptr<TStreamFactory>;
 
 // Links the factory in at the head of the chain; safe while other threads
 // open streams.
-void RegisterStreamFactory(const PStreamFactory &factory);
-PStreamFactory StreamFactoryChainHead();
+CUBESTRIP_API void RegisterStreamFactory(const PStreamFactory &factory);
+CUBESTRIP_API PStreamFactory StreamFactoryChainHead();
 
-PStream OpenStream(const TSource &source, int readable, int writeable);
-PStream ReadStream(const TSource &source);
-PStream WriteStream(const TSource &source);
+CUBESTRIP_API PStream OpenStream(const TSource &source, int readable, int writeable);
+CUBESTRIP_API PStream ReadStream(const TSource &source);
+CUBESTRIP_API PStream WriteStream(const TSource &source);
 
 // Whole-stream conveniences; raise TStreamReadException / TStreamWriteException
 // when the source cannot be opened.
-std::vector<uint8_t> ReadAllBytes(const TSource &source);
-TString ReadAllText(const TSource &source);
-void WriteAllBytes(const TSource &target, const std::vector<uint8_t> &bytes);
-void WriteAllText(const TSource &target, const TString &text);
-PObject ReadObjectFrom(const TSource &source);
-void WriteObjectTo(const TSource &target, const PObject &obj);
-void CopyStream(const PStream &from, const PStream &to, int bufferSize);
-void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int bufferSize);
+CUBESTRIP_API std::vector<uint8_t> ReadAllBytes(const TSource &source);
+CUBESTRIP_API TString ReadAllText(const TSource &source);
+CUBESTRIP_API void WriteAllBytes(const TSource &target, const std::vector<uint8_t> &bytes);
+CUBESTRIP_API void WriteAllText(const TSource &target, const TString &text);
+CUBESTRIP_API PObject ReadObjectFrom(const TSource &source);
+CUBESTRIP_API void WriteObjectTo(const TSource &target, const PObject &obj);
+CUBESTRIP_API void CopyStream(const PStream &from, const PStream &to, int bufferSize);
+CUBESTRIP_API void CopyStreamBytes(const PStream &from, const PStream &to, int64_t count, int bufferSize);
 
 } // namespace cubestrip

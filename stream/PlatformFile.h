@@ -9,7 +9,7 @@
 #include "../runtime/Api.h"
 #include "../runtime/Strings.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Opens a file with the platform's buffered-file functions, the name read as
 // runtime/Path reads names (backslashes separate folders). On Windows the

@@ -11,7 +11,7 @@
 #include "../runtime/Result.h"
 #include "Stream.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // A file stream that takes the place of a target file only when committed.
 //
@@ -36,7 +36,7 @@ namespace cubestrip CUBESTRIP_API {
 // The platform parts live in stream/posix/ and stream/windows/; each makes
 // its system calls through one table (SaveCalls.h there), which tests
 // replace to fail any step.
-class TReplacementStream : public TStream {
+class CUBESTRIP_API TReplacementStream : public TStream {
   public:
     TReplacementStream() = default;
     TReplacementStream(const TReplacementStream &) = delete;

@@ -12,14 +12,14 @@
 #include "../runtime/Object.h"
 #include "StreamExceptions.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 enum : int { MODE_READ = 1, MODE_WRITE = 2 };
 
 // Base of all streams. Positions and sizes are 64-bit, so files past 2 GiB
 // are served; counts of one transfer stay ints. Pos() == -1 means the stream
 // cannot seek.
-class TIO : public TObject {
+class CUBESTRIP_API TIO : public TObject {
   public:
     virtual int Eof();
     virtual int64_t Pos();
@@ -34,7 +34,7 @@ class TIO : public TObject {
 };
 
 // Exact and typed transfers built on Read and Write; numbers little-endian.
-class TStream : public TIO {
+class CUBESTRIP_API TStream : public TIO {
   public:
     virtual int ReadBytes(void *buf, int count);
     virtual int WriteBytes(const void *buf, int count);
@@ -63,7 +63,7 @@ class TStream : public TIO {
 using PStream = std::shared_ptr<TStream>;
 
 // Closes the stream on every way out of a scope, an escaping error included.
-class TStreamCloser {
+class CUBESTRIP_API TStreamCloser {
   public:
     explicit TStreamCloser(PStream stream) : _stream(std::move(stream)) {}
     ~TStreamCloser()
@@ -79,7 +79,7 @@ class TStreamCloser {
 };
 
 // A stream over one buffered file of the platform. Keeps no buffer of its own.
-class TCStream : public TStream {
+class CUBESTRIP_API TCStream : public TStream {
   public:
     TCStream() = default;
     // The handle has one owner: a copy would close it twice.
@@ -106,7 +106,7 @@ class TCStream : public TStream {
 };
 
 // Forwards every operation to an inner stream, shared with other holders.
-class TStreamWrapper : public TStream {
+class CUBESTRIP_API TStreamWrapper : public TStream {
   public:
     int SetStream(PStream stream);
 
@@ -139,34 +139,34 @@ class TStreamWrapper : public TStream {
 };
 
 // A wrapper whose Close lets go of the inner stream without closing it.
-class TStreamStream : public TStreamWrapper {
+class CUBESTRIP_API TStreamStream : public TStreamWrapper {
   public:
     static std::shared_ptr<TStreamStream> Create(PStream stream);
     int Close() override;
 };
 
 // Free-function forms: take the stream first and call the method.
-int Eof(const PStream &s);
-int64_t Pos(const PStream &s);
-int64_t Size(const PStream &s);
-int64_t Seek(const PStream &s, int64_t pos);
-int Flush(const PStream &s);
-int Close(const PStream &s);
-int ReadByte(const PStream &s);
-int ReadShort(const PStream &s);
-int ReadInt(const PStream &s);
-int64_t ReadLong(const PStream &s);
-float ReadFloat(const PStream &s);
-double ReadDouble(const PStream &s);
-int WriteByte(const PStream &s, int n);
-int WriteShort(const PStream &s, int n);
-int WriteInt(const PStream &s, int n);
-int WriteLong(const PStream &s, int64_t n);
-int WriteFloat(const PStream &s, float f);
-int WriteDouble(const PStream &s, double d);
-TString ReadString(const PStream &s, int count);
-int WriteString(const PStream &s, const TString &text);
-TString ReadLine(const PStream &s);
-int WriteLine(const PStream &s, const TString &text);
+CUBESTRIP_API int Eof(const PStream &s);
+CUBESTRIP_API int64_t Pos(const PStream &s);
+CUBESTRIP_API int64_t Size(const PStream &s);
+CUBESTRIP_API int64_t Seek(const PStream &s, int64_t pos);
+CUBESTRIP_API int Flush(const PStream &s);
+CUBESTRIP_API int Close(const PStream &s);
+CUBESTRIP_API int ReadByte(const PStream &s);
+CUBESTRIP_API int ReadShort(const PStream &s);
+CUBESTRIP_API int ReadInt(const PStream &s);
+CUBESTRIP_API int64_t ReadLong(const PStream &s);
+CUBESTRIP_API float ReadFloat(const PStream &s);
+CUBESTRIP_API double ReadDouble(const PStream &s);
+CUBESTRIP_API int WriteByte(const PStream &s, int n);
+CUBESTRIP_API int WriteShort(const PStream &s, int n);
+CUBESTRIP_API int WriteInt(const PStream &s, int n);
+CUBESTRIP_API int WriteLong(const PStream &s, int64_t n);
+CUBESTRIP_API int WriteFloat(const PStream &s, float f);
+CUBESTRIP_API int WriteDouble(const PStream &s, double d);
+CUBESTRIP_API TString ReadString(const PStream &s, int count);
+CUBESTRIP_API int WriteString(const PStream &s, const TString &text);
+CUBESTRIP_API TString ReadLine(const PStream &s);
+CUBESTRIP_API int WriteLine(const PStream &s, const TString &text);
 
 } // namespace cubestrip

@@ -9,11 +9,11 @@
 #include "../runtime/Api.h"
 #include "../runtime/Object.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // A read or write that came up short. Not a runtime error: the loader chain
 // catches these as a reader's refusal.
-class TStreamException : public TException {
+class CUBESTRIP_API TStreamException : public TException {
   public:
     TStreamException() : TException("cubestrip::TStreamException") {}
 
@@ -21,13 +21,13 @@ class TStreamException : public TException {
     explicit TStreamException(std::string what) : TException(std::move(what)) {}
 };
 
-class TStreamReadException : public TStreamException {
+class CUBESTRIP_API TStreamReadException : public TStreamException {
   public:
     TStreamReadException() : TStreamException("Error reading from stream") {}
     TString ToString() const override { return u"Error reading from stream"; }
 };
 
-class TStreamWriteException : public TStreamException {
+class CUBESTRIP_API TStreamWriteException : public TStreamException {
   public:
     TStreamWriteException() : TStreamException("Error writing to stream") {}
     TString ToString() const override { return u"Error writing to stream"; }

@@ -9,7 +9,7 @@
 
 #include "../Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // What the process leaves behind when a signal ends it: files still to be
 // removed (a save's temporary file) and text still to be written (what erases

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "runtime/Platform.h"
+#include "runtime/LargeBlocks.h"
 #include "runtime/posix/SystemName.h"
 
 #include <sys/mman.h>
@@ -32,13 +33,6 @@ TString ProgramFilePath()
             return StringFromBytes(std::string_view(buffer.data(), static_cast<size_t>(n)));
         buffer.resize(buffer.size() * 2);
     }
-}
-
-int ChangeWorkingDirectory(const TString &path)
-{
-    if (!IsUsableName(path, TPathStyle::Posix))
-        return 0;
-    return chdir(SystemName(path).c_str()) == 0 ? 1 : 0;
 }
 
 namespace {
@@ -118,14 +112,6 @@ void AdviseLargeBlock(void *block, size_t bytes)
         // No thread to be had: the pages come in as the block is written.
     }
 }
-std::vector<TString> ProgramArguments(int argc, char **argv)
-{
-    std::vector<TString> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(StringFromBytes(argv[i]));
-    return args;
-}
-
 void SetBinaryStandardStreams() {}
 
 void *AllocateAligned(size_t bytes, size_t alignment)

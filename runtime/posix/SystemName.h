@@ -8,7 +8,7 @@
 #include "../Api.h"
 #include "../Path.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The bytes a POSIX system call gets for a name the library was handed: the
 // name as runtime/Path reads it (backslashes as slashes), each character as

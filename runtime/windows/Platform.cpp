@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "runtime/Platform.h"
+#include "runtime/LargeBlocks.h"
 #include "runtime/windows/SystemName.h"
 
 #include <windows.h>
@@ -17,14 +18,6 @@
 #include <cwchar>
 #include <vector>
 
-// msvcrt's own splitting of the wide command line; its headers leave it out.
-extern "C" {
-struct WideStartupInfo {
-    int newMode;
-};
-__declspec(dllimport) int __cdecl __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment,
-                                                 int expandWildcards, WideStartupInfo *startup);
-}
 
 namespace cubestrip {
 
@@ -44,36 +37,8 @@ TString ProgramFilePath()
     }
 }
 
-int ChangeWorkingDirectory(const TString &path)
-{
-    if (!IsUsableName(path, TPathStyle::Windows))
-        return 0;
-    return _wchdir(SystemName(path).c_str()) == 0 ? 1 : 0;
-}
-
 // Large pages on Windows need a privilege ordinary users lack: nothing to do.
 void AdviseLargeBlock(void *, size_t) {}
-std::vector<TString> ProgramArguments(int argc, char **argv)
-{
-    // The narrow argv went through the ANSI code page and lost every
-    // character outside it; the C runtime's wide arguments have them all,
-    // split by the same rules. Not CommandLineToArgvW: shell32 would bring
-    // the window system in with it, which costs every run its start-up.
-    int count = 0;
-    wchar_t **wide = nullptr;
-    wchar_t **environment = nullptr;
-    WideStartupInfo startup{};
-    std::vector<TString> args;
-    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) < 0 || wide == nullptr) {
-        for (int i = 0; i < argc; ++i)
-            args.push_back(StringFromBytes(argv[i]));
-        return args;
-    }
-    for (int i = 0; i < count; ++i)
-        args.push_back(StringFromWide(wide[i], wcslen(wide[i])));
-    return args;
-}
-
 void SetBinaryStandardStreams()
 {
     _setmode(_fileno(stdout), _O_BINARY);

@@ -9,7 +9,7 @@
 #include "../Api.h"
 #include "../Path.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // Text between the library and the Windows calls. wchar_t is a 16-bit unit
 // on Windows, the same as a character here, so nothing is converted.

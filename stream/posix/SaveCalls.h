@@ -7,7 +7,7 @@
 
 #include "../../runtime/Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each, so that a test can put its own in their place and

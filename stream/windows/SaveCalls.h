@@ -7,7 +7,7 @@
 
 #include "../../runtime/Api.h"
 
-namespace cubestrip CUBESTRIP_API {
+namespace cubestrip {
 
 // The system calls a save makes that change something or can fail it
 // midway, one entry each with the system's own signature, so that a test

@@ -52,12 +52,11 @@ TEST(Install, InstalledTreeHoldsAWorkingProgramAndItsManPage)
     }
 
     // The program and its page, and no sample image or helper beside them;
-    // in a shared build, the libraries the program runs on.
+    // in a shared build, the library the program runs on.
     std::set<std::string> installed{"bin/cubestrip", "share/man/man1/cubestrip.1"};
     if (CS_SHARED)
-        for (const char *floor : {"runtime", "stream", "pixmap", "codecs", "converter"})
-            for (const std::string &suffix : {std::string(".so.1"), std::string(".so.") + CS_VERSION})
-                installed.insert(std::string(CS_INSTALL_LIBDIR) + "/libcubestrip_" + floor + suffix);
+        for (const std::string &suffix : {std::string(".so.1"), std::string(".so.") + CS_VERSION})
+            installed.insert(std::string(CS_INSTALL_LIBDIR) + "/libcubestrip" + suffix);
     EXPECT_EQ(FilesUnder(prefix.Path()), installed);
     const std::string program = prefix.File("bin/cubestrip");
     ASSERT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none)

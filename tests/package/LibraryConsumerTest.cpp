@@ -47,11 +47,14 @@ class LibraryConsumer : public testing::Test {
         const ProgramResult run = RunProgram(CS_PROGRAM, {_dir->File("sky.bmp")});
         _expected = ReadFileBytes(_dir->File("sky_strip.png"));
         ASSERT_EQ(run.status, 0) << Commands(run);
-        // This build's library, installed as a developer gets it.
-        const ProgramResult install = RunCommandLine(
-            "env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
-            " --component development" + " --prefix " + ShellQuote(_dir->File("static")));
-        ASSERT_EQ(install.status, 0) << Commands(install);
+        // This build's library, installed as a developer gets it: the static
+        // library and the shared one beside it.
+        for (const char *component : {"development", "library"}) {
+            const ProgramResult install = RunCommandLine(
+                "env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
+                " --component " + component + " --prefix " + ShellQuote(_dir->File("static")));
+            ASSERT_EQ(install.status, 0) << Commands(install);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -117,10 +120,13 @@ TEST_F(LibraryConsumer, FindPackageGivesTheTargetsOfTheInstalledLibrary)
     const std::set<std::string> files = FilesUnder(_dir->File("static"));
     EXPECT_TRUE(files.count("include/cubestrip/cubestrip.h"));
     EXPECT_TRUE(files.count("include/cubestrip/pixmap/Pixmap.h"));
+    EXPECT_TRUE(files.count(std::string(CS_INSTALL_LIBDIR) + "/libcubestrip.a"));
     EXPECT_TRUE(
         files.count(std::string(CS_INSTALL_LIBDIR) + "/cmake/cubestrip/cubestripConfigVersion.cmake"));
     for (const std::string &file : files)
-        for (const char *hidden : {"posix/", "windows/", "PngGlue", "PlatformFile", "SaveCalls", "Run.h"})
+        for (const char *hidden :
+             {"posix/", "windows/", "PngGlue", "PlatformFile", "SaveCalls", "Run.h", "ReaderLimits",
+              "ReaderRows", "ProgramSupport", "LargeBlocks", "PixmapBlocks"})
             EXPECT_EQ(file.find(hidden), std::string::npos) << file;
 }
 
@@ -137,27 +143,34 @@ TEST_F(LibraryConsumer, AVersionOfAnotherMajorIsNotTaken)
     EXPECT_NE(Commands(built).find("1.1.0"), std::string::npos) << Commands(built);
 }
 
-TEST_F(LibraryConsumer, PkgConfigGivesTheFlagsForAStaticLink)
+// -lcubestrip alone links (the shared library beside the static one);
+// --static adds libpng and zlib for a static link.
+TEST_F(LibraryConsumer, PkgConfigGivesOneLibraryToLink)
 {
     if (std::string(CS_PKG_CONFIG).empty())
         GTEST_SKIP() << "pkg-config is not installed (scripts/setup.sh installs it)";
     const std::string pcDir = _dir->File("static/" + std::string(CS_INSTALL_LIBDIR) + "/pkgconfig");
-    const std::string flags = "PKG_CONFIG_PATH=" + ShellQuote(pcDir) + " " + ShellQuote(CS_PKG_CONFIG) +
-                              " --cflags --libs --static cubestrip";
-    const ProgramResult asked = RunCommandLine(flags);
-    ASSERT_EQ(asked.status, 0) << Commands(asked);
-    EXPECT_NE(asked.out.find("-lpng"), std::string::npos) << asked.out;
-    EXPECT_NE(asked.out.find("-lz"), std::string::npos) << asked.out;
+    const std::string pkgConfig = "PKG_CONFIG_PATH=" + ShellQuote(pcDir) + " " + ShellQuote(CS_PKG_CONFIG);
+    const ProgramResult libs = RunCommandLine(pkgConfig + " --libs-only-l cubestrip");
+    ASSERT_EQ(libs.status, 0) << Commands(libs);
+    EXPECT_EQ(libs.out, "-lcubestrip \n");
+    const ProgramResult staticLibs = RunCommandLine(pkgConfig + " --libs --static cubestrip");
+    EXPECT_NE(staticLibs.out.find("-lpng"), std::string::npos) << staticLibs.out;
+    EXPECT_NE(staticLibs.out.find("-lz"), std::string::npos) << staticLibs.out;
 
     TempDir work;
     // pkg-config escapes spaces and bytes beyond ASCII in the folders it
     // names (the install may lie under such a TMPDIR) for a shell to read
     // back: eval takes them as words.
+    const std::string libdir = _dir->File("static/" + std::string(CS_INSTALL_LIBDIR));
     const ProgramResult built =
-        RunCommandLine("flags=$(" + flags + ") && eval \"set -- $flags\" && " + ShellQuote(CS_CXX_COMPILER) +
-                       " -std=c++20 -o " + ShellQuote(work.File("make_strip")) + " " +
-                       ShellQuote(std::string(CS_SOURCE_DIR) + "/examples/MakeStrip.cpp") + " \"$@\"");
+        RunCommandLine("flags=$(" + pkgConfig + " --cflags --libs cubestrip) && eval \"set -- $flags\" && " +
+                       ShellQuote(CS_CXX_COMPILER) + " -std=c++20 -o " + ShellQuote(work.File("make_strip")) +
+                       " " + ShellQuote(std::string(CS_SOURCE_DIR) + "/examples/MakeStrip.cpp") +
+                       " \"$@\" -Wl,-rpath," + ShellQuote(libdir));
     ASSERT_EQ(built.status, 0) << Commands(built);
+    const ProgramResult needed = RunCommandLine("objdump -p " + ShellQuote(work.File("make_strip")));
+    EXPECT_NE(needed.out.find("NEEDED               libcubestrip.so.1"), std::string::npos) << needed.out;
     ExpectTheProgramsStrip(work.File("make_strip"));
 }
 
@@ -173,14 +186,12 @@ TEST_F(LibraryConsumer, ASharedBuildInstallsLibrariesWithASonameAndOnlyTheApiExp
                                                  ShellQuote(work.File("library")));
     ASSERT_EQ(install.status, 0) << Commands(install);
 
-    const std::string codecs =
-        work.File("prefix/" + std::string(CS_INSTALL_LIBDIR) + "/libcubestrip_codecs.so.1");
-    ASSERT_TRUE(fs::exists(codecs));
-    const ProgramResult dynamic = RunCommandLine("objdump -p " + ShellQuote(codecs));
-    EXPECT_NE(dynamic.out.find("SONAME               libcubestrip_codecs.so.1"), std::string::npos)
-        << dynamic.out;
+    const std::string shared = work.File("prefix/" + std::string(CS_INSTALL_LIBDIR) + "/libcubestrip.so.1");
+    ASSERT_TRUE(fs::exists(shared));
+    const ProgramResult dynamic = RunCommandLine("objdump -p " + ShellQuote(shared));
+    EXPECT_NE(dynamic.out.find("SONAME               libcubestrip.so.1"), std::string::npos) << dynamic.out;
     // The readers' inner steps are hidden; the API is not.
-    const ProgramResult symbols = RunCommandLine("nm -DC --defined-only " + ShellQuote(codecs));
+    const ProgramResult symbols = RunCommandLine("nm -DC --defined-only " + ShellQuote(shared));
     EXPECT_NE(symbols.out.find("cubestrip::LoadPixmap(cubestrip::TSource const&)"), std::string::npos);
     EXPECT_EQ(symbols.out.find("ReadHeaderStep"), std::string::npos);
 

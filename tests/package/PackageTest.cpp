@@ -58,6 +58,7 @@ class Package : public testing::Test {
         const std::string arch = Trimmed(RunCommandLine("dpkg --print-architecture").out);
         _deb = _dir->File(std::string("cubestrip_") + CS_VERSION + "_" + arch + ".deb");
         _devDeb = _dir->File(std::string("libcubestrip-dev_") + CS_VERSION + "_" + arch + ".deb");
+        _libDeb = _dir->File(std::string("libcubestrip1_") + CS_VERSION + "_" + arch + ".deb");
     }
     static void TearDownTestSuite()
     {
@@ -84,9 +85,12 @@ class Package : public testing::Test {
         EXPECT_EQ(listing.status, 0) << listing.err;
         std::set<std::string> files;
         std::istringstream lines(listing.out);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
+            // "... ./usr/lib/libx.so.1 -> libx.so.1.0" names the link.
+            line = line.substr(0, line.find(" -> "));
             if (!line.empty() && line[0] != 'd')
                 files.insert(line.substr(line.rfind(' ') + 1));
+        }
         return files;
     }
 
@@ -94,6 +98,7 @@ class Package : public testing::Test {
     static inline TempDir *_dir = nullptr;
     static inline std::string _deb;
     static inline std::string _devDeb;
+    static inline std::string _libDeb;
     static inline std::string _cpackOutput;
 };
 
@@ -115,8 +120,10 @@ TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
         EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
 }
 
-// The library's package: its headers, static libraries and the files CMake
-// and pkg-config read, and Debian's own files; nothing of the program.
+// The library's packages: the -dev one holds its headers, the static library,
+// the link to the shared one and the files CMake and pkg-config read; the
+// shared library is a package of its own. Debian's own files in both;
+// nothing of the program.
 TEST_F(Package, TheLibraryPackageHoldsWhatADeveloperBuildsWith)
 {
     ASSERT_TRUE(FileExists(_devDeb)) << "no " << _devDeb << " from cpack:\n" << _cpackOutput;
@@ -124,8 +131,9 @@ TEST_F(Package, TheLibraryPackageHoldsWhatADeveloperBuildsWith)
     const std::string lib = std::string("./usr/") + CS_INSTALL_LIBDIR + "/";
     for (const std::string &file :
          {std::string("./usr/include/cubestrip/cubestrip.h"),
-          std::string("./usr/include/cubestrip/codecs/PngWriter.h"), lib + "libcubestrip_runtime.a",
-          lib + "libcubestrip_converter.a", lib + "cmake/cubestrip/cubestripConfig.cmake",
+          std::string("./usr/include/cubestrip/codecs/PngWriter.h"),
+          std::string("./usr/include/cubestrip/runtime/CubestripExport.h"), lib + "libcubestrip.a",
+          lib + "libcubestrip.so", lib + "cmake/cubestrip/cubestripConfig.cmake",
           lib + "cmake/cubestrip/cubestripConfigVersion.cmake", lib + "pkgconfig/cubestrip.pc",
           std::string("./usr/share/doc/libcubestrip-dev/copyright"),
           std::string("./usr/share/doc/libcubestrip-dev/changelog.gz")})
@@ -138,8 +146,21 @@ TEST_F(Package, TheLibraryPackageHoldsWhatADeveloperBuildsWith)
     EXPECT_EQ(Field("Section", _devDeb), "libdevel");
     // Its CMake package and .pc file ask for libpng and zlib.
     const std::string depends = Field("Depends", _devDeb);
-    for (const char *package : {"libpng-dev", "zlib1g-dev"})
+    for (const std::string &package : {std::string("libcubestrip1 (= ") + CS_VERSION + ")",
+                                       std::string("libpng-dev"), std::string("zlib1g-dev")})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " missing from: " << depends;
+    // Private headers stay out.
+    for (const char *file : {"codecs/ReaderLimits.h", "codecs/PngGlue.h", "runtime/ProgramSupport.h"})
+        EXPECT_EQ(files.count(std::string("./usr/include/cubestrip/") + file), 0u) << file;
+
+    ASSERT_TRUE(FileExists(_libDeb)) << "no " << _libDeb << " from cpack:\n" << _cpackOutput;
+    EXPECT_EQ(Files(_libDeb),
+              (std::set<std::string>{lib + "libcubestrip.so.1", lib + "libcubestrip.so." + CS_VERSION,
+                                     "./usr/share/doc/libcubestrip1/copyright",
+                                     "./usr/share/doc/libcubestrip1/changelog.gz",
+                                     "./usr/share/lintian/overrides/libcubestrip1"}));
+    EXPECT_EQ(Field("Package", _libDeb), "libcubestrip1");
+    EXPECT_EQ(Field("Section", _libDeb), "libs");
 }
 
 TEST_F(Package, UnpackedProgramConvertsACrossAndReadsItsManual)
@@ -183,7 +204,8 @@ TEST_F(Package, LintianFindsNoErrorOrWarning)
 {
     if (!HaveCommand("lintian"))
         GTEST_SKIP() << "lintian is not installed";
-    ProgramResult verdict = RunCommandLine("lintian " + ShellQuote(_deb) + " " + ShellQuote(_devDeb));
+    ProgramResult verdict =
+        RunCommandLine("lintian " + ShellQuote(_deb) + " " + ShellQuote(_devDeb) + " " + ShellQuote(_libDeb));
     std::istringstream lines(verdict.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;

@@ -306,33 +306,43 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
 
 // examples/ cross-built against the installed Windows library
 // (scripts/build-windows.sh --test) writes the strip this build's program
-// writes.
+// writes: on the static library, and on the DLL with it beside the example.
 TEST(WindowsBuild, TheExampleBuiltOnTheInstalledLibraryWritesTheProgramsStrip)
 {
     if (PathsHaveDrives())
         GTEST_SKIP() << "runs from the Linux suite, which starts both programs";
-    const fs::path example = Utf8Path(CS_WINDOWS_PROGRAM).parent_path() / "examples" / "make_strip.exe";
-    if (!fs::exists(example))
-        GTEST_SKIP() << "no Windows example at " << example << " (scripts/build-windows.sh --test makes it)";
     const std::string wine = CS_WINE;
     if (wine.empty())
         GTEST_SKIP() << "wine is not installed (scripts/build-windows.sh installs it)";
-
-    TempDir home;
-    fs::copy_file(Utf8Path(CS_PROGRAM), home.Path() / "cubestrip");
-    fs::copy_file(example, home.Path() / "make_strip.exe");
-    WriteFileBytes(home.Path() / "cross.tga", Tga32(96, 128, Sky));
-    ProgramResult native = RunProgram((home.Path() / "cubestrip").string(), {"cross.tga", "2"});
-    ASSERT_EQ(native.status, 0) << native.out << native.err;
-    ProgramRun underWine;
-    underWine.env = {std::string("WINEPREFIX=") + CS_WINE_PREFIX, "WINEDEBUG=-all",
-                     "WINEDLLOVERRIDES=mscoree,mshtml="};
-    underWine.workingDirectory = home.Path().string();
-    ProgramResult windows = RunProgram(wine, {"make_strip.exe", "cross.tga", "example.png", "2"}, underWine);
-    ASSERT_EQ(windows.status, 0) << windows.out << windows.err;
-    const std::vector<uint8_t> expected = ReadFileBytes(home.Path() / "cross_strip.png");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(ReadFileBytes(home.Path() / "example.png") == expected) << "the strips differ";
+    int built = 0;
+    for (const char *folder : {"examples", "dll-examples"}) {
+        const fs::path examples = Utf8Path(CS_WINDOWS_PROGRAM).parent_path() / folder;
+        if (!fs::exists(examples / "make_strip.exe"))
+            continue;
+        ++built;
+        TempDir home;
+        fs::copy_file(Utf8Path(CS_PROGRAM), home.Path() / "cubestrip");
+        for (const fs::directory_entry &file : fs::directory_iterator(examples))
+            if (file.path().extension() == ".exe" || file.path().extension() == ".dll")
+                fs::copy_file(file.path(), home.Path() / file.path().filename());
+        WriteFileBytes(home.Path() / "cross.tga", Tga32(96, 128, Sky));
+        ProgramResult native = RunProgram((home.Path() / "cubestrip").string(), {"cross.tga", "2"});
+        ASSERT_EQ(native.status, 0) << native.out << native.err;
+        ProgramRun underWine;
+        underWine.env = {std::string("WINEPREFIX=") + CS_WINE_PREFIX, "WINEDEBUG=-all",
+                         "WINEDLLOVERRIDES=mscoree,mshtml="};
+        underWine.workingDirectory = home.Path().string();
+        ProgramResult windows =
+            RunProgram(wine, {"make_strip.exe", "cross.tga", "example.png", "2"}, underWine);
+        ASSERT_EQ(windows.status, 0) << folder << ": " << windows.out << windows.err;
+        const std::vector<uint8_t> expected = ReadFileBytes(home.Path() / "cross_strip.png");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadFileBytes(home.Path() / "example.png") == expected)
+            << folder << ": the strips differ";
+    }
+    if (built == 0)
+        GTEST_SKIP() << "no Windows example beside " << CS_WINDOWS_PROGRAM
+                     << " (scripts/build-windows.sh --test makes them)";
 }
 
 } // namespace

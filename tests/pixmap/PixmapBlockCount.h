@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlocks.h"
 
 using namespace cubestrip;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixmap/Pixmap.h"
+#include "pixmap/PixmapBlocks.h"
 #include "pixmap/PixmapBlockCount.h"
 
 using namespace cubestrip;

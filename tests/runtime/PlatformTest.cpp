@@ -17,6 +17,8 @@
 #include "TestSupport.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
+#include "runtime/LargeBlocks.h"
+#include "runtime/ProgramSupport.h"
 
 using namespace cubestrip;
 

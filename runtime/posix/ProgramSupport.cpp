@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
+#include "runtime/ProgramSupport.h"
+#include "runtime/Path.h"
+#include "runtime/posix/SystemName.h"
+
+#include <unistd.h>
+
+namespace cubestrip {
+
+int ChangeWorkingDirectory(const TString &path)
+{
+    if (!IsUsableName(path, TPathStyle::Posix))
+        return 0;
+    return chdir(SystemName(path).c_str()) == 0 ? 1 : 0;
+}
+
+std::vector<TString> ProgramArguments(int argc, char **argv)
+{
+    std::vector<TString> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(StringFromBytes(argv[i]));
+    return args;
+}
+
+} // namespace cubestrip

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
+#include "runtime/ProgramSupport.h"
+#include "runtime/Path.h"
+#include "runtime/windows/SystemName.h"
+
+#include <windows.h>
+
+#include <direct.h>
+
+#include <cwchar>
+
+// msvcrt's own splitting of the wide command line; its headers leave it out.
+extern "C" {
+struct WideStartupInfo {
+    int newMode;
+};
+__declspec(dllimport) int __cdecl __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment,
+                                                 int expandWildcards, WideStartupInfo *startup);
+}
+
+namespace cubestrip {
+
+int ChangeWorkingDirectory(const TString &path)
+{
+    if (!IsUsableName(path, TPathStyle::Windows))
+        return 0;
+    return _wchdir(SystemName(path).c_str()) == 0 ? 1 : 0;
+}
+
+std::vector<TString> ProgramArguments(int argc, char **argv)
+{
+    // The narrow argv went through the ANSI code page and lost every
+    // character outside it; the C runtime's wide arguments have them all,
+    // split by the same rules. Not CommandLineToArgvW: shell32 would bring
+    // the window system in with it, which costs every run its start-up.
+    int count = 0;
+    wchar_t **wide = nullptr;
+    wchar_t **environment = nullptr;
+    WideStartupInfo startup{};
+    std::vector<TString> args;
+    if (__wgetmainargs(&count, &wide, &environment, 0, &startup) < 0 || wide == nullptr) {
+        for (int i = 0; i < argc; ++i)
+            args.push_back(StringFromBytes(argv[i]));
+        return args;
+    }
+    for (int i = 0; i < count; ++i)
+        args.push_back(StringFromWide(wide[i], wcslen(wide[i])));
+    return args;
+}
+
+} // namespace cubestrip
