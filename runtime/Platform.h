@@ -29,8 +29,14 @@ int ChangeWorkingDirectory(const TString &path);
 // to, and where it can make the pages present on a thread of their own (on
 // Linux), that thread starts, so that the system's zeroing of new pages runs
 // beside the work that fills them; FreeAligned stops and waits for it.
-// Changes nothing that can be observed but speed and when memory is taken.
+// Changes nothing that can be observed but speed, threads and when memory is
+// taken. Does nothing unless SetLargeBlockAdvice turned it on.
 void AdviseLargeBlock(void *block, size_t bytes);
+
+// Turns AdviseLargeBlock on or off for the whole process; off at start, so
+// that a program using the library gets no thread it did not ask for. The
+// cubestrip program turns it on. Safe to call from any thread.
+CUBESTRIP_API void SetLargeBlockAdvice(bool on);
 
 // The process arguments, element 0 the program. On POSIX each byte of argv
 // becomes one character; on Windows they come from the UTF-16 command line,

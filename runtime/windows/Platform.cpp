@@ -53,6 +53,8 @@ int ChangeWorkingDirectory(const TString &path)
 
 // Large pages on Windows need a privilege ordinary users lack: nothing to do.
 void AdviseLargeBlock(void *, size_t) {}
+void SetLargeBlockAdvice(bool) {}
+
 std::vector<TString> ProgramArguments(int argc, char **argv)
 {
     // The narrow argv went through the ANSI code page and lost every
