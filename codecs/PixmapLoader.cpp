@@ -19,9 +19,6 @@ namespace {
 std::mutex chainLock;
 PPixmapLoader loaderChainHead;
 
-// Each thread's own: a load on one thread never sees another's reason.
-thread_local TString lastRefusal;
-
 void Link(const PPixmapLoader &loader)
 {
     std::lock_guard<std::mutex> hold(chainLock);
@@ -41,18 +38,6 @@ void RegisterStandardLoaders()
         Link(std::make_shared<TPixmapLoaderPNG>());
     });
 }
-
-TString LastLoadRefusal() { return lastRefusal; }
-
-void ClearLoadRefusal() { lastRefusal.clear(); }
-
-void RecordLoadRefusal(const TString &reason)
-{
-    if (lastRefusal.empty())
-        lastRefusal = reason;
-}
-
-void RecordLoadRefusal(std::string_view reason) { RecordLoadRefusal(StringFromBytes(reason)); }
 
 PPixmap TPixmapLoader::LoadPixmap(const PStream &) { throw TNullMethodException(); }
 
@@ -117,10 +102,14 @@ PPixmap LoadPixmap(const TSource &source)
 int ProbePixmapSize(const TSource &source, int *width, int *height)
 {
     // A loader may record refusals as it checks headers; a probe leaves no trace.
-    const TString kept = lastRefusal;
+    const TString kept = LastLoadRefusal();
     struct RestoreOnExit {
         const TString &kept;
-        ~RestoreOnExit() { lastRefusal = kept; }
+        ~RestoreOnExit()
+        {
+            ClearLoadRefusal();
+            RecordLoadRefusal(kept);
+        }
     } restorer{kept};
 
     return AskLoaders(source,

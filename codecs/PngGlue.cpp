@@ -11,17 +11,13 @@
 
 namespace cubestrip {
 
-thread_local PStream currentPNGStream;
-
 namespace {
-
-TPNGContext *ContextOf(png_structp png) { return static_cast<TPNGContext *>(png_get_error_ptr(png)); }
 
 // Parks the exception being handled so that libpng can be left by its own
 // error path first.
 void Park(png_structp png) noexcept
 {
-    if (TPNGContext *context = ContextOf(png))
+    if (TPNGContext *context = PNGContextOf(png))
         context->parked = std::current_exception();
 }
 
@@ -33,9 +29,11 @@ std::atomic<TPNGAllocationObserver> allocationObserver{nullptr};
 
 } // namespace
 
+TPNGContext *PNGContextOf(png_structp png) { return static_cast<TPNGContext *>(png_get_error_ptr(png)); }
+
 void PNGErrorHandler(png_structp png, png_const_charp message)
 {
-    if (TPNGContext *context = ContextOf(png)) {
+    if (TPNGContext *context = PNGContextOf(png)) {
         std::strncpy(context->errorMessage, message ? message : "", sizeof context->errorMessage - 1);
         context->errorMessage[sizeof context->errorMessage - 1] = 0;
     }
@@ -84,7 +82,8 @@ template <class Body> void GuardCallback(png_structp png, Body body) noexcept
 void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
 {
     GuardCallback(png, [&] {
-        if (TPNGContext *context = ContextOf(png); context && context->replayLeft > 0) {
+        TPNGContext *context = PNGContextOf(png);
+        if (context && context->replayLeft > 0) {
             const png_size_t piece = length < context->replayLeft ? length : context->replayLeft;
             std::memcpy(data, context->replay, piece);
             context->replay += piece;
@@ -92,11 +91,11 @@ void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
             data += piece;
             length -= piece;
         }
-        if (length > 0 && !currentPNGStream)
+        if (length > 0 && !(context && context->currentPNGStream))
             throw TStreamReadException();
         while (length > 0) {
             const png_size_t piece = length < kMaxPiece ? length : kMaxPiece;
-            currentPNGStream->ReadBytes(data, static_cast<int>(piece));
+            context->currentPNGStream->ReadBytes(data, static_cast<int>(piece));
             data += piece;
             length -= piece;
         }
@@ -106,11 +105,12 @@ void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept
 void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept
 {
     GuardCallback(png, [&] {
-        if (!currentPNGStream)
+        TPNGContext *context = PNGContextOf(png);
+        if (!context || !context->currentPNGStream)
             throw TStreamWriteException();
         while (length > 0) {
             const png_size_t piece = length < kMaxPiece ? length : kMaxPiece;
-            currentPNGStream->WriteBytes(data, static_cast<int>(piece));
+            context->currentPNGStream->WriteBytes(data, static_cast<int>(piece));
             data += piece;
             length -= piece;
         }
@@ -119,9 +119,9 @@ void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept
 
 void StreamFlushPNG(png_structp png) noexcept
 {
-    GuardCallback(png, [] {
-        if (currentPNGStream)
-            currentPNGStream->Flush();
+    GuardCallback(png, [&] {
+        if (TPNGContext *context = PNGContextOf(png); context && context->currentPNGStream)
+            context->currentPNGStream->Flush();
     });
 }
 
@@ -143,25 +143,28 @@ void RaiseCallbackFailure(const TPNGContext &context)
         throw TStreamReadException();
 }
 
-TPNGStreamSlot::TPNGStreamSlot(PStream stream) : _stream(std::move(stream)) { currentPNGStream = _stream; }
+TPNGStreamSlot::TPNGStreamSlot(TPNGContext &context, PStream stream) : _context(context)
+{
+    _context.currentPNGStream = std::move(stream);
+}
 
 TPNGStreamSlot::~TPNGStreamSlot()
 {
-    if (!_closed && _stream) {
+    if (!_closed && _context.currentPNGStream) {
         try {
-            _stream->Close();
+            _context.currentPNGStream->Close();
         } catch (...) {
             // Already leaving by another failure or result; that one counts.
         }
     }
-    currentPNGStream = nullptr;
+    _context.currentPNGStream = nullptr;
 }
 
 void TPNGStreamSlot::Close()
 {
     _closed = true;
-    if (_stream)
-        _stream->Close();
+    if (_context.currentPNGStream)
+        _context.currentPNGStream->Close();
 }
 
 } // namespace cubestrip

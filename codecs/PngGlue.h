@@ -13,13 +13,12 @@
 
 namespace cubestrip {
 
-// The stream of this thread's PNG operation in progress; the reader and the
-// writer share it, so one PNG operation runs at a time on each thread.
-extern thread_local PStream currentPNGStream;
-
-// What one PNG operation shares with libpng's callbacks. libpng carries it as
-// its error pointer; its I/O pointer stays null.
+// What one PNG operation shares with libpng's callbacks: all its state, so
+// that operations never meet, on one thread or many. libpng carries it as its
+// error and memory pointer; its I/O pointer stays null.
 struct TPNGContext {
+    // The stream the data callbacks read or write, held for the operation.
+    PStream currentPNGStream;
     // An exception a data callback caught; it must not unwind through libpng,
     // so it waits here until libpng has been left.
     std::exception_ptr parked;
@@ -34,10 +33,15 @@ struct TPNGContext {
     // be given: its read callback serves them before the stream's own.
     const png_byte *replay = nullptr;
     png_size_t replayLeft = 0;
+    // Rows of the image being written, the total of its progress reports.
+    png_uint_32 rowsToWrite = 0;
     // libpng's text for the fatal error that ended the last step, cut to fit;
     // empty when none. A plain array: the error path leaves by longjmp.
     char errorMessage[128] = {};
 };
+
+// The context of the operation libpng works for; null when it has none.
+TPNGContext *PNGContextOf(png_structp png);
 
 // Fatal libpng errors ("PNG ERROR") jump back to the recovery point of the
 // step in progress; nothing is printed and the message is not kept.
@@ -56,8 +60,8 @@ void PNGFree(png_structp png, png_voidp block) noexcept;
 using TPNGAllocationObserver = bool (*)(png_alloc_size_t bytes);
 TPNGAllocationObserver SetPNGAllocationObserver(TPNGAllocationObserver observer);
 
-// libpng's data callbacks, working on currentPNGStream (after the context's
-// replay bytes, for reading). A stream exception is parked in the
+// libpng's data callbacks, working on the context's currentPNGStream (after
+// its replay bytes, for reading). A stream exception is parked in the
 // operation's TPNGContext and turned into a libpng error.
 void StreamReadPNG(png_structp png, png_bytep data, png_size_t length) noexcept;
 void StreamWritePNG(png_structp png, png_bytep data, png_size_t length) noexcept;
@@ -75,23 +79,12 @@ int RunPNGStep(png_structp png, png_infop info, TPNGStep step, void *arg) noexce
 // unchanged, or TStreamReadException for a block the stream could not fill.
 void RaiseCallbackFailure(const TPNGContext &context);
 
-// Lends a borrowed stream to libpng's callbacks through currentPNGStream for
-// one operation. On the way out, by any path, the slot is cleared; the stream
-// stays open for its owner.
-class TPNGStreamLoan {
-  public:
-    explicit TPNGStreamLoan(const PStream &stream) { currentPNGStream = stream; }
-    ~TPNGStreamLoan() { currentPNGStream = nullptr; }
-    TPNGStreamLoan(const TPNGStreamLoan &) = delete;
-    TPNGStreamLoan &operator=(const TPNGStreamLoan &) = delete;
-};
-
-// Holds a stream in currentPNGStream for one operation. On the way out, by
-// any path, the stream is closed unless Close() already did it, and the slot
-// is cleared.
+// Holds a stream in the context's currentPNGStream for one operation. On the
+// way out, by any path, the stream is closed unless Close() already did it,
+// and the slot is cleared.
 class TPNGStreamSlot {
   public:
-    explicit TPNGStreamSlot(PStream stream);
+    TPNGStreamSlot(TPNGContext &context, PStream stream);
     ~TPNGStreamSlot();
     TPNGStreamSlot(const TPNGStreamSlot &) = delete;
     TPNGStreamSlot &operator=(const TPNGStreamSlot &) = delete;
@@ -100,7 +93,7 @@ class TPNGStreamSlot {
     void Close();
 
   private:
-    PStream _stream;
+    TPNGContext &_context;
     bool _closed = false;
 };
 

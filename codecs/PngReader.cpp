@@ -304,7 +304,8 @@ class TPngReader : public TImageReader {
             return stored.Failure();
         _header = *stored;
 
-        _loan.emplace(stream);
+        // Borrowed for the reader's life, which is the load's.
+        _context.currentPNGStream = stream;
         _context.allocationLimit = AllocationLimit(stream);
         _context.replay = _ihdr;
         _context.replayLeft = kIhdrChunkBytes;
@@ -374,7 +375,6 @@ class TPngReader : public TImageReader {
     // Declared before the structs, which point at it until they are gone.
     TPNGContext _context;
     std::optional<TPNGReadStructs> _structs;
-    std::optional<TPNGStreamLoan> _loan;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "codecs/PngWriter.h"
+#include "codecs/LastFailures.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,26 +17,11 @@ namespace cubestrip {
 
 namespace {
 
-// Each thread's own, as the load refusal is.
-thread_local TString lastSaveFailure;
-
-// Rows of the image being written; one PNG operation runs at a time on each
-// thread.
-thread_local png_uint_32 rowsToWrite = 0;
-
-// Whether memory ran out in the last encode on this thread.
-thread_local bool encoderOutOfMemory = false;
-
-// Whatever way an encode ends, memory that ran out is the reason it gives.
-struct TReasonOnExit {
-    const TPNGContext &context;
-    ~TReasonOnExit() { encoderOutOfMemory = context.memoryRanOut; }
-};
-
 // libpng calls this after each row it has written.
-void RowWritten(png_structp, png_uint_32 row, int) noexcept
+void RowWritten(png_structp png, png_uint_32 row, int) noexcept
 {
-    ReportProgress(PROGRESS_WRITING, row, rowsToWrite);
+    const TPNGContext *context = PNGContextOf(png);
+    ReportProgress(PROGRESS_WRITING, row, context ? context->rowsToWrite : 0);
 }
 // libpng refuses a side of 0 or beyond its limits, and fails on zlib errors.
 const TString kEncoderRefusal = u"the PNG encoder refused the image";
@@ -83,7 +69,7 @@ void SetHeaderStep(png_structp png, png_infop info, void *arg)
 {
     const auto *header = static_cast<const THeaderArgs *>(arg);
     png_set_write_fn(png, nullptr, StreamWritePNG, StreamFlushPNG);
-    rowsToWrite = header->height;
+    PNGContextOf(png)->rowsToWrite = header->height;
     png_set_write_status_fn(png, RowWritten);
     png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
     png_set_compression_level(png, header->level);
@@ -160,14 +146,12 @@ bool StartEncode(const TPNGContext &context, const TPNGWriteStructs &structs, in
     return Step(context, structs, SetHeaderStep, &header);
 }
 
-// Encodes the pixmap into currentPNGStream. 1 on success, 0 when libpng
+// Encodes the pixmap into the context's stream. 1 on success, 0 when libpng
 // failed; a parked stream exception is raised again.
-int EncodePNG(const PPixmap &pixmap, int level)
+int EncodePNG(TPNGContext &context, const PPixmap &pixmap, int level)
 {
     const TPNGLayout layout = LayoutFor(pixmap->format);
-    TPNGContext context;
     TPNGWriteStructs structs(&context);
-    const TReasonOnExit reasonOnExit{context};
     if (!StartEncode(context, structs, pixmap->width, pixmap->height, layout.colorType, level))
         return 0;
 
@@ -184,12 +168,11 @@ int EncodePNG(const PPixmap &pixmap, int level)
 
 // EncodePNG's file, its rows taken a band at a time. The bands are asked for
 // outside every libpng step, so what they raise never crosses libpng.
-int EncodeBands(int width, int height, int format, const TPNGBandSource &bands, int level)
+int EncodeBands(TPNGContext &context, int width, int height, int format, const TPNGBandSource &bands,
+                int level)
 {
     const TPNGLayout layout = LayoutFor(format);
-    TPNGContext context;
     TPNGWriteStructs structs(&context);
-    const TReasonOnExit reasonOnExit{context};
     if (!StartEncode(context, structs, width, height, layout.colorType, level))
         return 0;
     int transform = layout.transform;
@@ -214,11 +197,18 @@ int EncodeBands(int width, int height, int format, const TPNGBandSource &bands, 
     return Step(context, structs, WriteEndStep, nullptr) ? 1 : 0;
 }
 
-template <class Encode> int SaveToStream(const PStream &stream, const Encode &encode)
+// Why an encode failed: memory that ran out, whatever libpng made of it.
+TString EncoderFailure(const TPNGContext &context)
 {
-    TPNGStreamSlot slot(stream);
-    if (!encode()) {
-        lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
+    return context.memoryRanOut ? kEncoderOutOfMemory : kEncoderRefusal;
+}
+
+template <class Encode> int SaveToStream(const PStream &stream, const Encode &encode, TString &reason)
+{
+    TPNGContext context;
+    TPNGStreamSlot slot(context, stream);
+    if (!encode(context)) {
+        reason = EncoderFailure(context);
         return 0;
     }
     slot.Close();
@@ -228,56 +218,58 @@ template <class Encode> int SaveToStream(const PStream &stream, const Encode &en
 // A plain path: the PNG takes the target's place only once it is complete,
 // so a failure never leaves an empty or partial file and never harms the file
 // already there (see TReplacementStream for the cases written in place).
-template <class Encode> int SaveToFile(const TString &target, const Encode &encode)
+template <class Encode> int SaveToFile(const TString &target, const Encode &encode, TString &reason)
 {
-    TString reason;
     const PReplacementStream file = TReplacementStream::Open(target, &reason);
-    if (!file) {
-        lastSaveFailure = reason;
+    if (!file)
+        return 0;
+    TPNGContext context;
+    TPNGStreamSlot slot(context, file);
+    if (!encode(context)) {
+        reason = EncoderFailure(context);
         return 0;
     }
-    TPNGStreamSlot slot(file);
-    if (!encode()) {
-        lastSaveFailure = encoderOutOfMemory ? kEncoderOutOfMemory : kEncoderRefusal;
-        return 0;
-    }
-    if (!file->Commit(&reason)) {
-        lastSaveFailure = reason;
-        return 0;
-    }
-    return 1;
+    return file->Commit(&reason) ? 1 : 0;
 }
 
-template <class Encode> int SaveTo(const TSource &target, const Encode &encode)
+template <class Encode> int SaveToTarget(const TSource &target, const Encode &encode, TString &reason)
 {
-    lastSaveFailure.clear();
     if (target.IsText() && IsPlainPath(target.Text()))
-        return SaveToFile(target.Text(), encode);
+        return SaveToFile(target.Text(), encode, reason);
     PStream stream = WriteStream(target);
     if (!stream) {
-        lastSaveFailure = u"the target cannot be opened for writing";
+        reason = u"the target cannot be opened for writing";
         return 0;
     }
-    return SaveToStream(stream, encode);
+    return SaveToStream(stream, encode, reason);
+}
+
+// The reason is published when the save ends, so that a save made inside
+// this one (by a band source) cannot leave its own behind.
+template <class Encode> int SaveTo(const TSource &target, const Encode &encode)
+{
+    RecordSaveFailure(TString()); // a save that raises gives no reason
+    TString reason;
+    const int saved = SaveToTarget(target, encode, reason);
+    RecordSaveFailure(saved ? TString() : reason);
+    return saved;
 }
 
 } // namespace
 
-TString LastSaveFailure() { return lastSaveFailure; }
-
-void RecordSaveFailure(const TString &reason) { lastSaveFailure = reason; }
-
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
     const int level = std::clamp(compression, 0, 9);
-    return SaveTo(target, [&] { return EncodePNG(pixmap, level); });
+    return SaveTo(target, [&](TPNGContext &context) { return EncodePNG(context, pixmap, level); });
 }
 
 int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands, const TSource &target,
                  int compression)
 {
     const int level = std::clamp(compression, 0, 9);
-    return SaveTo(target, [&] { return EncodeBands(width, height, format, bands, level); });
+    return SaveTo(target, [&](TPNGContext &context) {
+        return EncodeBands(context, width, height, format, bands, level);
+    });
 }
 
 } // namespace cubestrip

@@ -36,8 +36,5 @@ CUBESTRIP_API int SaveBandsPNG(int width, int height, int format, const TPNGBand
 // it gave any (a missing folder, no permission, a full disk); empty after a
 // success. The library never prints it; the program may.
 CUBESTRIP_API TString LastSaveFailure();
-// For the program: records why it refused to save before calling
-// SavePixmapPNG (for instance when the output is the input file).
-CUBESTRIP_API void RecordSaveFailure(const TString &reason);
 
 } // namespace cubestrip

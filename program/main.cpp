@@ -32,6 +32,8 @@ int main(int argc, char **argv)
 {
     try {
         SetBinaryStandardStreams();
+        // The program's large blocks are filled whole as soon as they are had.
+        SetLargeBlockAdvice(true);
         const TString startFolder = EnterProgramFolder();
         const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
         TConsoleWriter console(stdout);

@@ -15,7 +15,8 @@ namespace cubestrip {
 // to, and where it can make the pages present on a thread of their own (on
 // Linux), that thread starts, so that the system's zeroing of new pages runs
 // beside the work that fills them; FreeAligned stops and waits for it.
-// Changes nothing that can be observed but speed and when memory is taken.
+// Changes nothing that can be observed but speed, threads and when memory is
+// taken. Does nothing unless SetLargeBlockAdvice turned it on.
 void AdviseLargeBlock(void *block, size_t bytes);
 
 } // namespace cubestrip

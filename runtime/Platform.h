@@ -19,6 +19,14 @@ namespace cubestrip {
 // The full path of the running program's own file; empty when unknown.
 CUBESTRIP_API TString ProgramFilePath();
 
+// Pixel blocks of 8 MB and more are backed by large pages where the system
+// offers them, and on Linux a short-lived thread of the block's own makes its
+// pages present, so that the system's zeroing of new pages runs beside the
+// work that fills them. Off at start, so that a program using the library
+// gets no thread it did not ask for; the cubestrip program turns it on. Safe
+// to call from any thread.
+CUBESTRIP_API void SetLargeBlockAdvice(bool on);
+
 // Makes standard output and standard error write bytes exactly as given: on
 // Windows the C runtime would otherwise turn every LF into CR LF.
 CUBESTRIP_API void SetBinaryStandardStreams();

@@ -88,13 +88,18 @@ TPopulators &Populators()
     return *populators;
 }
 
+// Whether AdviseLargeBlock does anything; read by every large allocation.
+std::atomic<bool> largeBlockAdvice{false};
+
 } // namespace
+
+void SetLargeBlockAdvice(bool on) { largeBlockAdvice.store(on, std::memory_order_relaxed); }
 
 void AdviseLargeBlock(void *block, size_t bytes)
 {
     // Below a few huge pages there is nothing to gain.
     constexpr size_t kWorthIt = size_t(8) << 20;
-    if (bytes < kWorthIt)
+    if (bytes < kWorthIt || !largeBlockAdvice.load(std::memory_order_relaxed))
         return;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;

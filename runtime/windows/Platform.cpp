@@ -18,7 +18,6 @@
 #include <cwchar>
 #include <vector>
 
-
 namespace cubestrip {
 
 TString ProgramFilePath()
@@ -39,6 +38,8 @@ TString ProgramFilePath()
 
 // Large pages on Windows need a privilege ordinary users lack: nothing to do.
 void AdviseLargeBlock(void *, size_t) {}
+void SetLargeBlockAdvice(bool) {}
+
 void SetBinaryStandardStreams()
 {
     _setmode(_fileno(stdout), _O_BINARY);

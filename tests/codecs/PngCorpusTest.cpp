@@ -87,8 +87,6 @@ TEST(PngCorpus, EveryPngLoadsOrIsRefusedAsTheManifestSays)
         } catch (const TObject &e) {
             raised = "exception " + BytesFromString(e.ToString());
         }
-        if (currentPNGStream)
-            ADD_FAILURE() << row.file << ": currentPNGStream left set";
         if (FileIsOpen(path))
             ADD_FAILURE() << row.file << ": left open";
         if (row.expect == "refuse") {

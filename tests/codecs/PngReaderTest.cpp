@@ -252,7 +252,6 @@ TEST_P(PngDecode, GivesTheExpandedEightBitPixels)
     EXPECT_EQ(p->height, int(c.height));
     EXPECT_EQ(p->pitch % 4, 0);
     EXPECT_EQ(TightPixels(p), c.pixels);
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, PngDecode, testing::ValuesIn(DecodeCases()),
@@ -364,7 +363,6 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(StartsWith(reason, c.reason)) << reason;
         EXPECT_EQ(printed, "");
-        EXPECT_EQ(currentPNGStream, nullptr);
         int width = -1, height = -1;
         TPixmapLoaderPNG loader;
         const int probed = loader.ProbeSize(TMemoryStream::Create(c.png), &width, &height);
@@ -453,14 +451,12 @@ TEST(PngReader, CutOffFileRaisesTheStreamReadException)
     // The IDAT's data starts after signature, IHDR (25 bytes) and its own 8-byte head.
     const Bytes cut(good.begin(), good.begin() + 8 + 25 + 8 + 5);
     EXPECT_THROW(LoadBytes(cut), TStreamReadException);
-    EXPECT_EQ(currentPNGStream, nullptr);
     EXPECT_EQ(Refusal(cut), "PNG data ends early");
     const Bytes inIhdr(good.begin(), good.begin() + 8 + 20);
     EXPECT_THROW(LoadBytes(inIhdr), TStreamReadException);
     EXPECT_EQ(Refusal(inIhdr), "PNG data ends early") << "the signature alone tells a PNG";
     const Bytes inSignature(kPngSignature.begin(), kPngSignature.begin() + 5);
     EXPECT_THROW(LoadBytes(inSignature), TStreamReadException);
-    EXPECT_EQ(currentPNGStream, nullptr);
     EXPECT_EQ(Refusal(inSignature), "");
 }
 
@@ -482,7 +478,6 @@ TEST(PngReader, FilesItOpenedAreClosedOnEveryPath)
     EXPECT_THROW(LoadPixmapPNG(dir.File("five.png")), TStreamReadException);
     for (const char *name : {"good.png", "bad.png", "pic.gif", "cut.png", "five.png"})
         EXPECT_FALSE(FileIsOpen(dir.File(name))) << name;
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 TEST(PngReader, NonPngIsTurnedDownAfterEightBytes)
@@ -490,7 +485,7 @@ TEST(PngReader, NonPngIsTurnedDownAfterEightBytes)
     auto gif = TMemoryStream::Create(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 1, 2, 3});
     EXPECT_FALSE(LoadPixmapPNG(gif));
     EXPECT_EQ(gif->Pos(), 8);
-    EXPECT_EQ(currentPNGStream, nullptr);
+    EXPECT_EQ(gif.use_count(), 1) << "the reader kept the stream";
 }
 
 TEST(PngReader, ExceptionsFromTheStreamReachTheCallerUnchanged)
@@ -503,11 +498,9 @@ TEST(PngReader, ExceptionsFromTheStreamReachTheCallerUnchanged)
     } catch (const TRuntimeException &e) {
         EXPECT_EQ(e.Message(), u"disk gone");
     }
-    EXPECT_EQ(currentPNGStream, nullptr);
 
     auto plain = [] { throw 42; };
     EXPECT_THROW(LoadPixmapPNG(TFailingStream<decltype(plain)>::Create(good, 20, plain)), int);
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 TEST(PngReader, HugeDeclaredImagesAreRefusedBeforeAnyAllocation)
@@ -528,7 +521,6 @@ TEST(PngReader, HugeDeclaredImagesAreRefusedBeforeAnyAllocation)
     const Bytes big = Fields(1000000, 1000000, 8, 0, {Bytes(1000000, 0)}).Build();
     EXPECT_FALSE(LoadPixmapPNG(TUnseekableStream::Create(big)));
     EXPECT_EQ(PixmapBlocksAllocated(), blocks);
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 // Peak virtual memory of the process in kB (0 where the kernel hides it).
@@ -551,7 +543,6 @@ TEST(PngReader, ChunkLongerThanTheFileIsAShortReadWithoutItsBlock)
         Bytes png = PngFromChunks({Fields(1, 1, 8, 0).Header(), huge});
         png.resize(png.size() - 4); // and no CRC: the file ends inside the data
         EXPECT_THROW(LoadBytes(png), TStreamReadException);
-        EXPECT_EQ(currentPNGStream, nullptr);
     }
     EXPECT_LT(PeakVirtualKb() - peak, 256 * 1024) << "libpng was given a block for the whole chunk";
 }
@@ -748,7 +739,6 @@ TEST(PngReader, ThroughTheChainRefusalsLeaveTheStreamToTheNextReader)
     ASSERT_TRUE(png);
     EXPECT_EQ(png->format, FMT_I8);
     EXPECT_EQ(probe->calls, 1);
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 TEST(PngReader, InitRegistersOneLoaderOnce)

@@ -15,8 +15,10 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngGlue.h"
+#include "codecs/PngReader.h"
 #include "codecs/PngTestSupport.h"
 #include "codecs/PngWriter.h"
+#include "runtime/Progress.h"
 #include "stream/MemoryStream.h"
 
 using namespace cubestrip;
@@ -168,7 +170,6 @@ TEST_P(PngFormatTable, StoresThePixelsInPngOrder)
     EXPECT_EQ(d.pixels, c.stored);
     EXPECT_EQ(TightPixels(p), c.pixels) << "the caller's pixmap changed";
     EXPECT_EQ(p->format, c.format);
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +277,7 @@ TEST_P(PngRefusedSize, ReturnsZeroAndLeavesNoFileBehind)
     auto stream = TMemoryStream::Create();
     EXPECT_EQ(SavePixmapPNG(p, stream, 5), 0);
     EXPECT_TRUE(stream->Bytes().empty());
-    EXPECT_EQ(currentPNGStream, nullptr);
+    EXPECT_EQ(stream.use_count(), 1) << "the writer kept the stream";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PngRefusedSize,
@@ -334,7 +335,6 @@ TEST(PngWriter, SuccessReplacesTheTargetWithACompleteFile)
     if (HasPermissionBits()) {
         EXPECT_EQ(FileModeBits(target) & 0777, 0604) << "the old file's mode, whatever the umask";
     }
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 TEST(PngWriter, BackslashesInThePathSeparateFolders)
@@ -355,7 +355,6 @@ TEST(PngWriter, TargetsThatCannotBeOpenedGiveZeroAndCreateNothing)
     EXPECT_EQ(SavePixmapPNG(p, "noprotocol::" + dir.File("out.png"), 5), 0);
     EXPECT_EQ(SavePixmapPNG(p, "", 5), 0);
     EXPECT_TRUE(FolderEntries(dir.Path()).empty());
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 TEST(PngWriter, OpenStreamGetsThePngAtItsPositionAndStaysOpen)
@@ -371,7 +370,7 @@ TEST(PngWriter, OpenStreamGetsThePngAtItsPositionAndStaysOpen)
     EXPECT_EQ(stream->Pos(), int(expected.size()));
     stream->WriteByte(7);
     EXPECT_EQ(stream->Bytes().back(), 7);
-    EXPECT_EQ(currentPNGStream, nullptr);
+    EXPECT_EQ(stream.use_count(), 1) << "the writer kept the stream";
 }
 
 TEST(PngWriter, WriteFailuresPassThroughUnchanged)
@@ -380,7 +379,6 @@ TEST(PngWriter, WriteFailuresPassThroughUnchanged)
     for (int room : {0, 8, 20, 40, 200}) {
         SCOPED_TRACE(room);
         EXPECT_THROW(SavePixmapPNG(p, std::make_shared<TLimitedStream>(room), 5), TStreamWriteException);
-        EXPECT_EQ(currentPNGStream, nullptr);
     }
     try {
         SavePixmapPNG(p, std::make_shared<TThrowingStream>(), 5);
@@ -388,7 +386,46 @@ TEST(PngWriter, WriteFailuresPassThroughUnchanged)
     } catch (const TRuntimeException &e) {
         EXPECT_EQ(e.Message(), u"device gone");
     }
-    EXPECT_EQ(currentPNGStream, nullptr);
+}
+
+// Each save and load keeps its state to itself: a band source that loads
+// its band from a PNG and saves PNGs of its own on the saving thread leaves
+// the outer file, its progress and its (empty) failure reason as they are.
+TEST(PngWriter, LoadsAndSavesInsideABandSourceLeaveTheSaveWhole)
+{
+    constexpr int kWidth = 4, kHeight = 6, kBandRows = 2;
+    const Bytes pixels = Pattern(kWidth * kHeight * 3);
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    SetProgressHook([&](int phase, int64_t done, int64_t total) {
+        if (phase == PROGRESS_WRITING)
+            reports.emplace_back(done, total);
+    });
+    auto out = TMemoryStream::Create();
+    const int saved = SaveBandsPNG(
+        kWidth, kHeight, FMT_RGB888,
+        [&](int y) {
+            const Bytes rows(pixels.begin() + y * kWidth * 3, pixels.begin() + (y + kBandRows) * kWidth * 3);
+            PPixmap band = LoadPixmapPNG(
+                TMemoryStream::Create(Reference(rows, kWidth, kBandRows, PNG_COLOR_TYPE_RGB, 3, 5)));
+            EXPECT_TRUE(band);
+            if (band) {
+                EXPECT_EQ(SavePixmapPNG(band, TMemoryStream::Create(), 5), 1);
+                EXPECT_EQ(SavePixmapPNG(band, TSource(""), 5), 0);
+            }
+            return band;
+        },
+        out, 5);
+    SetProgressHook(nullptr);
+
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(out->Bytes(), Reference(pixels, kWidth, kHeight, PNG_COLOR_TYPE_RGB, 3, 5));
+    EXPECT_EQ(out.use_count(), 1) << "the writer kept the stream";
+    EXPECT_EQ(Utf8FromString(LastSaveFailure()), "");
+    // Each band's own save reports its two rows before the outer save
+    // writes them.
+    const std::vector<std::pair<int64_t, int64_t>> expected = {
+        {1, 2}, {2, 2}, {1, 6}, {2, 6}, {1, 2}, {2, 2}, {3, 6}, {4, 6}, {1, 2}, {2, 2}, {5, 6}, {6, 6}};
+    EXPECT_EQ(reports, expected);
 }
 
 // A disk that fills up: the file size limit makes the platform's writes fail.
@@ -422,7 +459,6 @@ TEST(PngWriter, FailingDiskKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_TRUE(outcome == RAISED || outcome == REFUSED_TOO_LARGE) << outcome;
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.png"});
-    EXPECT_EQ(currentPNGStream, nullptr);
 }
 
 } // namespace

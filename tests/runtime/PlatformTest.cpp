@@ -208,11 +208,44 @@ TEST(AllocateAligned, ZeroFilledAlignedBlocksOfEverySize)
     FreeAligned(nullptr);
 }
 
+// The advice turned on for one test, and off again after, as a program
+// that uses the library has it.
+struct TLargeBlockAdviceOn {
+    TLargeBlockAdviceOn() { SetLargeBlockAdvice(true); }
+    ~TLargeBlockAdviceOn() { SetLargeBlockAdvice(false); }
+};
+
+// Threads of this process, where the system lists them; -1 elsewhere.
+int ThreadCount()
+{
+    std::error_code error;
+    int count = 0;
+    for (fs::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
+        ++count;
+    return error ? -1 : count;
+}
+
+// A program that uses the library gets no thread it did not ask for: until
+// the advice is turned on, a large block starts none.
+TEST(AdviseLargeBlock, StartsNoThreadUntilTurnedOn)
+{
+    if (ThreadCount() <= 0)
+        GTEST_SKIP() << "the system does not list a process's threads";
+    constexpr size_t kBytes = size_t(48) << 20;
+    auto *block = static_cast<unsigned char *>(AllocateAligned(kBytes, 16));
+    ASSERT_NE(block, nullptr);
+    const int before = ThreadCount();
+    AdviseLargeBlock(block, kBytes);
+    EXPECT_EQ(ThreadCount(), before);
+    FreeAligned(block);
+}
+
 // Where the platform populates a large block's pages on a thread of its own,
 // that thread must leave the bytes alone and stop when the block is freed,
 // however early.
 TEST(AdviseLargeBlock, TheBlockKeepsWhatIsWrittenAndFreesAtOnce)
 {
+    const TLargeBlockAdviceOn adviceOn;
     constexpr size_t kBytes = size_t(48) << 20;
     for (int round = 0; round < 3; ++round) {
         auto *early = static_cast<unsigned char *>(AllocateAligned(kBytes, 16));
