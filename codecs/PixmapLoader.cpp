@@ -8,6 +8,8 @@
 #include "codecs/BmpReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
+#include "runtime/Path.h"
+#include "runtime/Platform.h"
 
 namespace cubestrip {
 
@@ -19,8 +21,34 @@ namespace {
 std::mutex chainLock;
 PPixmapLoader loaderChainHead;
 
-// Each thread's own: a load on one thread never sees another's reason.
-thread_local TString lastRefusal;
+// Each thread's own: a load on one thread never sees another's reason. A
+// reader's refusal comes first; the other is why no reader got to refuse.
+thread_local TString readerRefusal;
+thread_local TString sourceFailure;
+
+// The words the program prints for these, so a caller's message reads alike.
+const TString kNotRecognised = u"is not recognised as a BMP, TGA or PNG image";
+
+// Why the source gave no stream: what the file system says about a name.
+TString OpenFailureReason(const TSource &source)
+{
+    if (!source.IsText())
+        return source.Object() ? u"the source is neither a name nor a stream" : u"no source was given";
+    const TString &name = source.Text();
+    if (name.empty())
+        return u"the name is empty";
+    if (!IsPlainPath(name))
+        return u"cannot be opened";
+    TString systemReason;
+    switch (PathKind(name, &systemReason)) {
+    case PATH_MISSING: return u"no such file";
+    case PATH_FOLDER: return u"is a folder, not an image file";
+    case PATH_UNREADABLE: return u"cannot be read: permission denied";
+    case PATH_SOCKET: return u"is a socket, not an image file";
+    case PATH_REFUSED: return systemReason;
+    default: return u"cannot be opened";
+    }
+}
 
 void Link(const PPixmapLoader &loader)
 {
@@ -42,14 +70,20 @@ void RegisterStandardLoaders()
     });
 }
 
-TString LastLoadRefusal() { return lastRefusal; }
+TString LastLoadRefusal() { return readerRefusal.empty() ? sourceFailure : readerRefusal; }
 
-void ClearLoadRefusal() { lastRefusal.clear(); }
+TString LastReaderRefusal() { return readerRefusal; }
+
+void ClearLoadRefusal()
+{
+    readerRefusal.clear();
+    sourceFailure.clear();
+}
 
 void RecordLoadRefusal(const TString &reason)
 {
-    if (lastRefusal.empty())
-        lastRefusal = reason;
+    if (readerRefusal.empty())
+        readerRefusal = reason;
 }
 
 void RecordLoadRefusal(std::string_view reason) { RecordLoadRefusal(StringFromBytes(reason)); }
@@ -76,17 +110,22 @@ namespace {
 // Opens the source and offers it to each loader in turn, every one from the
 // same start position, until ask says one took it. A loader that runs out of
 // data has refused; the next starts afresh. Closes the stream on every way
-// out. False when nothing opened or no loader took it.
+// out. False when nothing opened or no loader took it; then, unless a reader
+// recorded its own refusal, the source's failure says why.
 template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
 {
     PStream stream = ReadStream(source);
-    if (!stream)
+    if (!stream) {
+        sourceFailure = OpenFailureReason(source);
         return false;
+    }
     TStreamCloser closer(stream);
 
     const int64_t start = stream->Pos();
-    if (start == -1)
+    if (start == -1) {
+        sourceFailure = u"the stream cannot tell its position";
         return false;
+    }
 
     for (PPixmapLoader loader = PixmapLoaderChainHead(); loader; loader = loader->_succ) {
         stream->Seek(start);
@@ -96,6 +135,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
         } catch (const TStreamException &) {
         }
     }
+    sourceFailure = kNotRecognised;
     return false;
 }
 
@@ -116,24 +156,32 @@ PPixmap LoadPixmap(const TSource &source)
 
 int ProbePixmapSize(const TSource &source, int *width, int *height)
 {
-    // A loader may record refusals as it checks headers; a probe leaves no trace.
-    const TString kept = lastRefusal;
-    struct RestoreOnExit {
-        const TString &kept;
-        ~RestoreOnExit() { lastRefusal = kept; }
-    } restorer{kept};
+    // A loader may record refusals as it checks headers: a probe that tells
+    // the size, or raises, leaves the record of the last load as it was.
+    struct RestoreUnlessRefused {
+        TString reader = readerRefusal;
+        TString source = sourceFailure;
+        bool refused = false;
+        ~RestoreUnlessRefused()
+        {
+            if (refused)
+                return;
+            readerRefusal = reader;
+            sourceFailure = source;
+        }
+    } record;
+    ClearLoadRefusal();
 
-    return AskLoaders(source,
-                      [&](TPixmapLoader &loader, const PStream &stream) {
-                          int w = 0, h = 0;
-                          if (!loader.ProbeSize(stream, &w, &h))
-                              return false;
-                          *width = w;
-                          *height = h;
-                          return true;
-                      })
-               ? 1
-               : 0;
+    const bool told = AskLoaders(source, [&](TPixmapLoader &loader, const PStream &stream) {
+        int w = 0, h = 0;
+        if (!loader.ProbeSize(stream, &w, &h))
+            return false;
+        *width = w;
+        *height = h;
+        return true;
+    });
+    record.refused = !told;
+    return told ? 1 : 0;
 }
 
 } // namespace cubestrip
