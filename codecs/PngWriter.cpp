@@ -269,6 +269,10 @@ void RecordSaveFailure(const TString &reason) { lastSaveFailure = reason; }
 
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
+    if (!pixmap) {
+        lastSaveFailure = u"the image is null";
+        return 0;
+    }
     const int level = std::clamp(compression, 0, 9);
     return SaveTo(target, [&] { return EncodePNG(pixmap, level); });
 }
@@ -276,6 +280,10 @@ int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands, const TSource &target,
                  int compression)
 {
+    if (!bands) {
+        lastSaveFailure = u"no bands were given";
+        return 0;
+    }
     const int level = std::clamp(compression, 0, 9);
     return SaveTo(target, [&] { return EncodeBands(width, height, format, bands, level); });
 }

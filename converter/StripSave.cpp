@@ -128,6 +128,11 @@ class TBandRing {
 int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target, int compression,
                  int bandRows)
 {
+    // Refused before the target is touched, as SavePixmapPNG refuses.
+    if (const TStatus accepted = CheckStripArguments(image, edge, factor); !accepted) {
+        RecordSaveFailure(accepted.Reason());
+        return 0;
+    }
     TBandRing ring(image, edge, factor, bandRows);
     return SaveBandsPNG(
         ring.Width(), ring.Height(), FMT_RGBA8888, [&ring](int y) { return ring.Band(y); }, target,
