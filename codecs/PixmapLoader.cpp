@@ -29,16 +29,19 @@ thread_local TString sourceFailure;
 // The words the program prints for these, so a caller's message reads alike.
 const TString kNotRecognised = u"is not recognised as a BMP, TGA or PNG image";
 
-// Why the source gave no stream: what the file system says about a name.
-TString OpenFailureReason(const TSource &source)
+// What the file system says of a name that is no readable file; empty for
+// one that is, or for a source that is no plain name.
+TString PathReason(const TSource &source)
 {
+    if (source.Stream())
+        return TString();
     if (!source.IsText())
         return source.Object() ? u"the source is neither a name nor a stream" : u"no source was given";
     const TString &name = source.Text();
     if (name.empty())
         return u"the name is empty";
     if (!IsPlainPath(name))
-        return u"cannot be opened";
+        return TString();
     TString systemReason;
     switch (PathKind(name, &systemReason)) {
     case PATH_MISSING: return u"no such file";
@@ -46,9 +49,11 @@ TString OpenFailureReason(const TSource &source)
     case PATH_UNREADABLE: return u"cannot be read: permission denied";
     case PATH_SOCKET: return u"is a socket, not an image file";
     case PATH_REFUSED: return systemReason;
-    default: return u"cannot be opened";
+    default: return TString();
     }
 }
+
+TString OrIfEmpty(TString reason, const TString &otherwise) { return reason.empty() ? otherwise : reason; }
 
 void Link(const PPixmapLoader &loader)
 {
@@ -116,7 +121,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
 {
     PStream stream = ReadStream(source);
     if (!stream) {
-        sourceFailure = OpenFailureReason(source);
+        sourceFailure = OrIfEmpty(PathReason(source), u"cannot be opened");
         return false;
     }
     TStreamCloser closer(stream);
@@ -135,7 +140,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
         } catch (const TStreamException &) {
         }
     }
-    sourceFailure = kNotRecognised;
+    sourceFailure = OrIfEmpty(PathReason(source), kNotRecognised);
     return false;
 }
 

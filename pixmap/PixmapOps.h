@@ -8,7 +8,8 @@
 
 namespace cubestrip CUBESTRIP_API {
 
-// Bilinear resample to width x height, in src's format.
+// Bilinear resample to width x height, in src's format. Raises
+// TRuntimeException for a null src or a negative side.
 PPixmap ResizePixmap(const PPixmap &src, int width, int height);
 // The same resample without the whole-factor shortcut: every target pixel is
 // sampled. ResizePixmap gives the same bytes; tests hold the two together.
