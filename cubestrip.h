@@ -33,5 +33,6 @@
 #include "codecs/ReaderRows.h"
 #include "codecs/TgaReader.h"
 
+#include "converter/Convert.h"
 #include "converter/Strip.h"
 #include "converter/StripSave.h"
