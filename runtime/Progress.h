@@ -27,7 +27,8 @@ void SetProgressHook(TProgressHook hook);
 // While it lives, this thread's reports go to its hook instead of the
 // process-wide one: one call's progress, as ConvertCross gives it, without
 // touching what other threads report. Scopes nest; an empty hook silences
-// the thread's reports. Lives on the stack of the thread it serves.
+// the thread's reports. Made and ended on the thread it serves, the
+// innermost first.
 class CUBESTRIP_API TProgressScope {
   public:
     explicit TProgressScope(TProgressHook hook);
