@@ -31,5 +31,6 @@
 #include "codecs/PngWriter.h"
 #include "codecs/TgaReader.h"
 
+#include "converter/Convert.h"
 #include "converter/Strip.h"
 #include "converter/StripSave.h"

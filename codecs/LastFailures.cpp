@@ -14,22 +14,40 @@ namespace cubestrip {
 namespace {
 
 // Each thread's own: a call on one thread never sees another's reason.
-thread_local TString lastRefusal;
+// A reader's refusal comes first; the other is why no reader got to refuse.
+thread_local TString readerRefusal;
+thread_local TString sourceFailure;
 thread_local TString lastSaveFailure;
 
 } // namespace
 
-TString LastLoadRefusal() { return lastRefusal; }
+TString LastLoadRefusal() { return readerRefusal.empty() ? sourceFailure : readerRefusal; }
 
-void ClearLoadRefusal() { lastRefusal.clear(); }
+TString LastReaderRefusal() { return readerRefusal; }
+
+void ClearLoadRefusal()
+{
+    readerRefusal.clear();
+    sourceFailure.clear();
+}
 
 void RecordLoadRefusal(const TString &reason)
 {
-    if (lastRefusal.empty())
-        lastRefusal = reason;
+    if (readerRefusal.empty())
+        readerRefusal = reason;
 }
 
 void RecordLoadRefusal(std::string_view reason) { RecordLoadRefusal(StringFromBytes(reason)); }
+
+void RecordSourceFailure(const TString &reason) { sourceFailure = reason; }
+
+TLoadRecord CurrentLoadRecord() { return {readerRefusal, sourceFailure}; }
+
+void RestoreLoadRecord(const TLoadRecord &record)
+{
+    readerRefusal = record.reader;
+    sourceFailure = record.source;
+}
 
 TString LastSaveFailure() { return lastSaveFailure; }
 

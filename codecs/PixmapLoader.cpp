@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: MIT
 
 #include "codecs/PixmapLoader.h"
+#include "codecs/LastFailures.h"
 
 #include <mutex>
 
 #include "codecs/BmpReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
+#include "runtime/Path.h"
+#include "runtime/Platform.h"
 
 namespace cubestrip {
 
@@ -18,6 +21,35 @@ namespace {
 // the head.
 std::mutex chainLock;
 PPixmapLoader loaderChainHead;
+
+// The words the program prints for these, so a caller's message reads alike.
+const TString kNotRecognised = u"is not recognised as a BMP, TGA or PNG image";
+
+// What the file system says of a name that is no readable file; empty for
+// one that is, or for a source that is no plain name.
+TString PathReason(const TSource &source)
+{
+    if (source.Stream())
+        return TString();
+    if (!source.IsText())
+        return source.Object() ? u"the source is neither a name nor a stream" : u"no source was given";
+    const TString &name = source.Text();
+    if (name.empty())
+        return u"the name is empty";
+    if (!IsPlainPath(name))
+        return TString();
+    TString systemReason;
+    switch (PathKind(name, &systemReason)) {
+    case PATH_MISSING: return u"no such file";
+    case PATH_FOLDER: return u"is a folder, not an image file";
+    case PATH_UNREADABLE: return u"cannot be read: permission denied";
+    case PATH_SOCKET: return u"is a socket, not an image file";
+    case PATH_REFUSED: return systemReason;
+    default: return TString();
+    }
+}
+
+TString OrIfEmpty(TString reason, const TString &otherwise) { return reason.empty() ? otherwise : reason; }
 
 void Link(const PPixmapLoader &loader)
 {
@@ -61,17 +93,22 @@ namespace {
 // Opens the source and offers it to each loader in turn, every one from the
 // same start position, until ask says one took it. A loader that runs out of
 // data has refused; the next starts afresh. Closes the stream on every way
-// out. False when nothing opened or no loader took it.
+// out. False when nothing opened or no loader took it; then, unless a reader
+// recorded its own refusal, the source's failure says why.
 template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
 {
     PStream stream = ReadStream(source);
-    if (!stream)
+    if (!stream) {
+        RecordSourceFailure(OrIfEmpty(PathReason(source), u"cannot be opened"));
         return false;
+    }
     TStreamCloser closer(stream);
 
     const int64_t start = stream->Pos();
-    if (start == -1)
+    if (start == -1) {
+        RecordSourceFailure(u"the stream cannot tell its position");
         return false;
+    }
 
     for (PPixmapLoader loader = PixmapLoaderChainHead(); loader; loader = loader->_succ) {
         stream->Seek(start);
@@ -81,6 +118,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
         } catch (const TStreamException &) {
         }
     }
+    RecordSourceFailure(OrIfEmpty(PathReason(source), kNotRecognised));
     return false;
 }
 
@@ -101,28 +139,30 @@ PPixmap LoadPixmap(const TSource &source)
 
 int ProbePixmapSize(const TSource &source, int *width, int *height)
 {
-    // A loader may record refusals as it checks headers; a probe leaves no trace.
-    const TString kept = LastLoadRefusal();
-    struct RestoreOnExit {
-        const TString &kept;
-        ~RestoreOnExit()
+    // A loader may record refusals as it checks headers: a probe that tells
+    // the size, or raises, leaves the record of the last load as it was.
+    struct RestoreUnlessRefused {
+        TLoadRecord kept = CurrentLoadRecord();
+        bool refused = false;
+        ~RestoreUnlessRefused()
         {
-            ClearLoadRefusal();
-            RecordLoadRefusal(kept);
+            if (refused)
+                return;
+            RestoreLoadRecord(kept);
         }
-    } restorer{kept};
+    } record;
+    ClearLoadRefusal();
 
-    return AskLoaders(source,
-                      [&](TPixmapLoader &loader, const PStream &stream) {
-                          int w = 0, h = 0;
-                          if (!loader.ProbeSize(stream, &w, &h))
-                              return false;
-                          *width = w;
-                          *height = h;
-                          return true;
-                      })
-               ? 1
-               : 0;
+    const bool told = AskLoaders(source, [&](TPixmapLoader &loader, const PStream &stream) {
+        int w = 0, h = 0;
+        if (!loader.ProbeSize(stream, &w, &h))
+            return false;
+        *width = w;
+        *height = h;
+        return true;
+    });
+    record.refused = !told;
+    return told ? 1 : 0;
 }
 
 } // namespace cubestrip

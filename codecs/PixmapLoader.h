@@ -53,20 +53,28 @@ template <class T> void RegisterPixmapLoaderOnce()
 }
 
 // Opens the source, offers it to every loader from the same start position,
-// closes it. Null when nothing opened or every loader refused.
+// closes it. Null when nothing opened or every loader refused;
+// LastLoadRefusal then says why.
 CUBESTRIP_API PPixmap LoadPixmap(const TSource &source);
 
 // The size of the image in the source, asked of the loaders in the same
 // order and from the same start position as LoadPixmap, without decoding
-// it: 1 with *width and *height set, or 0 when no loader can tell (the load
-// may still succeed or fail). Leaves LastLoadRefusal as it was.
+// it: 1 with *width and *height set, leaving LastLoadRefusal as it was; or 0
+// when no loader can tell (the load may still succeed or fail), with
+// LastLoadRefusal saying why.
 CUBESTRIP_API int ProbePixmapSize(const TSource &source, int *width, int *height);
 
-// Why this thread's last LoadPixmap came back null: the reason of the reader that
-// recognised the data as its own and then refused it; empty when no reader
-// recognised it (or the load succeeded). Cleared at the start of each load.
-// The library never prints it; the program may.
+// Why this thread's last LoadPixmap came back null, or its last
+// ProbePixmapSize gave 0: the reason of the reader that recognised the data
+// as its own and then refused it ("BMP data ends early"); else why the
+// source could not be read ("no such file", "is a folder, not an image
+// file"); else that no reader recognised the data. Empty after a load that
+// succeeded. Cleared at the start of each load. The library never prints
+// it; the program may.
 CUBESTRIP_API TString LastLoadRefusal();
+// Only the reader's part of LastLoadRefusal: empty when the source could not
+// be opened or no reader recognised the data.
+CUBESTRIP_API TString LastReaderRefusal();
 // Empties the record, for callers that hand data to a reader directly.
 CUBESTRIP_API void ClearLoadRefusal();
 // For readers: records why data in this reader's format is refused. The

@@ -259,6 +259,10 @@ template <class Encode> int SaveTo(const TSource &target, const Encode &encode)
 
 int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 {
+    if (!pixmap) {
+        RecordSaveFailure(u"the image is null");
+        return 0;
+    }
     const int level = std::clamp(compression, 0, 9);
     return SaveTo(target, [&](TPNGContext &context) { return EncodePNG(context, pixmap, level); });
 }
@@ -266,6 +270,10 @@ int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression)
 int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands, const TSource &target,
                  int compression)
 {
+    if (!bands) {
+        RecordSaveFailure(u"no bands were given");
+        return 0;
+    }
     const int level = std::clamp(compression, 0, 9);
     return SaveTo(target, [&](TPNGContext &context) {
         return EncodeBands(context, width, height, format, bands, level);

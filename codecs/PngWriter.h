@@ -12,8 +12,8 @@
 namespace cubestrip {
 
 // Stores the pixmap as an 8-bit grey, RGB or RGBA PNG. Returns 1 when the
-// whole file was written, 0 on a failure it handled (the target cannot be
-// opened, libpng fails). Other exceptions, stream exceptions included, pass
+// whole file was written, 0 on a failure it handled (a null pixmap, the
+// target cannot be opened, libpng fails). Other exceptions, stream exceptions included, pass
 // through. A plain file path is written through TReplacementStream: the
 // target is replaced only on success, keeping its permissions and owner.
 CUBESTRIP_API int SavePixmapPNG(const PPixmap &pixmap, const TSource &target, int compression);
@@ -28,7 +28,7 @@ using TPNGBandSource = std::function<PPixmap(int y)>;
 // file is byte for byte the one SavePixmapPNG makes of the whole image. A
 // band must be in the format and at least width wide (else
 // TRuntimeException); what bands raises ends the save, the target left as a
-// failed save leaves it, and reaches the caller.
+// failed save leaves it, and reaches the caller. No bands at all gives 0.
 CUBESTRIP_API int SaveBandsPNG(int width, int height, int format, const TPNGBandSource &bands,
                                const TSource &target, int compression);
 

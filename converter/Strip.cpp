@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "pixmap/PixmapOps.h"
@@ -99,7 +100,34 @@ void CheckStripSize(int64_t width, int64_t height)
         throw TRuntimeException(std::string_view("Strip size out of range"));
 }
 
+TString Number(int64_t n) { return StringFromBytes(std::to_string(n)); }
+
 } // namespace
+
+TStatus CheckStripFactor(int factor)
+{
+    if (factor < 1 || factor > 32 || (factor & (factor - 1)) != 0)
+        return TFailure(u"the factor must be 1, 2, 4, 8, 16 or 32; this one is " + Number(factor));
+    return {};
+}
+
+TStatus CheckStripArguments(const PPixmap &image, int edge, int factor)
+{
+    if (const TStatus accepted = CheckStripFactor(factor); !accepted)
+        return accepted;
+    if (edge < 1)
+        return TFailure(u"the face edge must be at least 1; this one is " + Number(edge));
+    if (!image)
+        return TFailure(std::string_view("the image is null"));
+    if (int64_t(edge) * 3 > image->width || int64_t(edge) * 4 > image->height)
+        return TFailure(u"the face edge (" + Number(edge) + u") needs a cross of " +
+                        Number(int64_t(edge) * 3) + u" x " + Number(int64_t(edge) * 4) +
+                        u" pixels; the image is " + Number(image->width) + u" x " + Number(image->height));
+    const int64_t width = int64_t(edge) * 6 / factor;
+    if (width > INT_MAX)
+        return TFailure(u"the strip would be " + Number(width) + u" pixels wide, more than a pixmap can be");
+    return {};
+}
 
 bool PixelInBounds(const PPixmap &p, int x, int y)
 {
@@ -182,8 +210,11 @@ struct TStripBuilder::TState {
 };
 
 TStripBuilder::TState::TState(PPixmap image, int edge, int factor)
-    : _image(std::move(image)), _edge(edge), _factor(factor), _size(edge / factor), _width(0)
+    : _image(std::move(image)), _edge(edge), _factor(factor), _size(0), _width(0)
 {
+    if (const TStatus accepted = CheckStripArguments(_image, edge, factor); !accepted)
+        throw TRuntimeException(accepted.Reason());
+    _size = edge / factor;
     const int64_t width = int64_t(edge) * 6 / factor;
     CheckStripSize(width, _size);
     _width = static_cast<int>(width);

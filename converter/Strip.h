@@ -7,13 +7,24 @@
 
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
+#include "../runtime/Result.h"
 
 namespace cubestrip {
+
+// Whether AssembleStrip, TStripBuilder and SaveStripPNG take these
+// arguments, and if not, why: the image must be there and hold 3 x 4 cells of
+// edge x edge pixels (edge at least 1), the factor must be 1, 2, 4, 8, 16 or
+// 32, and the strip's width must fit an int. An edge below the factor passes:
+// its strip has no rows.
+CUBESTRIP_API TStatus CheckStripArguments(const PPixmap &image, int edge, int factor);
+// Its first check: the factor alone.
+CUBESTRIP_API TStatus CheckStripFactor(int factor);
 
 // Cuts the six faces out of a 3 x 4 cross of edge x edge cells, turns faces
 // 0, 1 and 5, shrinks each by factor and lays them left to right in one
 // FMT_RGBA8888 strip of (edge * 6) / factor x edge / factor pixels.
-// Built a band of rows at a time by TStripBuilder.
+// Built a band of rows at a time by TStripBuilder. Raises TRuntimeException
+// with CheckStripArguments' reason for arguments it refuses.
 CUBESTRIP_API PPixmap AssembleStrip(const PPixmap &image, int edge, int factor);
 
 // Makes AssembleStrip's strip a band of rows at a time, into the caller's
@@ -21,7 +32,8 @@ CUBESTRIP_API PPixmap AssembleStrip(const PPixmap &image, int edge, int factor);
 // AssembleStrip gives it. Holds the image; one builder serves one thread.
 class CUBESTRIP_API TStripBuilder {
   public:
-    // Raises TRuntimeException when the strip's sides do not fit an int.
+    // Raises TRuntimeException with CheckStripArguments' reason for
+    // arguments it refuses.
     TStripBuilder(PPixmap image, int edge, int factor);
     TStripBuilder(const TStripBuilder &) = delete;
     TStripBuilder &operator=(const TStripBuilder &) = delete;

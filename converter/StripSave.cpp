@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "converter/StripSave.h"
+#include "codecs/LastFailures.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -128,6 +129,11 @@ class TBandRing {
 int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target, int compression,
                  int bandRows)
 {
+    // Refused before the target is touched, as SavePixmapPNG refuses.
+    if (const TStatus accepted = CheckStripArguments(image, edge, factor); !accepted) {
+        RecordSaveFailure(accepted.Reason());
+        return 0;
+    }
     TBandRing ring(image, edge, factor, bandRows);
     return SaveBandsPNG(
         ring.Width(), ring.Height(), FMT_RGBA8888, [&ring](int y) { return ring.Band(y); }, target,

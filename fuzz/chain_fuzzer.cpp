@@ -78,7 +78,7 @@ bool StartsWith(const std::string &text, const char *prefix) { return text.rfind
 // A reader records a reason only for data that begins the way its format does.
 void CheckRefusal(const uint8_t *data, size_t size)
 {
-    const std::string reason = Utf8FromString(LastLoadRefusal());
+    const std::string reason = Utf8FromString(LastReaderRefusal());
     if (reason.empty())
         return;
     static const uint8_t kPngSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzCheck(LastLoadRefusal().empty());
     FuzzCheck(probed == 1 && probedWidth == image->width && probedHeight == image->height);
     const int edge = image->width / 3;
-    if (edge != image->height / 4)
+    if (edge == 0 || edge != image->height / 4)
         return 0;
 
     const int factor = kFactors[(last & 0x7F) % 6];

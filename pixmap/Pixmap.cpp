@@ -40,11 +40,8 @@ int Bpp(int format) { return KnownFormat(format) ? BytesPerPixelTable[format] : 
 uint8_t *AllocateBlock(size_t bytes)
 {
     void *block = AllocateAligned(bytes, PIXEL_ALIGNMENT);
-    if (block != nullptr) {
+    if (block != nullptr)
         AdviseLargeBlock(block, bytes);
-        if (const TPixmapBlockObserver observer = blockObserver.load())
-            observer(static_cast<int64_t>(bytes));
-    }
     return static_cast<uint8_t *>(block);
 }
 
@@ -109,6 +106,10 @@ PPixmap TPixmap::Create(int width, int height, int format, int align)
     p->_block.reset(AllocateBlock(size_t(bytes)));
     if (!p->_block)
         FailAllocation(width, height, bytes);
+    // Told once the pixmap owns the block, so that what the observer raises
+    // gives it back.
+    if (const TPixmapBlockObserver observer = blockObserver.load())
+        observer(bytes);
     p->pixels = p->_block.get();
     p->width = width;
     p->height = height;

@@ -131,6 +131,12 @@ void SampleGeneral(const TPixmap &p, const Region &r, const PPixmap &result)
 // precision, which the shortcut below relies on.
 constexpr int MAX_WHOLE_FACTOR_SIDE = 1 << 23;
 
+void RefuseNull(const PPixmap &src)
+{
+    if (!src)
+        throw TRuntimeException(std::string_view("the image is null"));
+}
+
 bool WholeFactor(int from, int to)
 {
     return to >= 1 && from >= to && from <= MAX_WHOLE_FACTOR_SIDE && from % to == 0;
@@ -185,6 +191,7 @@ template <int N> void ReverseRun(const uint8_t *__restrict s, uint8_t *__restric
 
 PPixmap ResizePixmapGeneral(const PPixmap &src, int width, int height)
 {
+    RefuseNull(src);
     PPixmap result = TPixmap::Create(width, height, src->format, 4);
     // An empty source has nothing to sample: the zero-filled result stands.
     if (width == 0 || height == 0 || src->width <= 0 || src->height <= 0)
@@ -195,6 +202,7 @@ PPixmap ResizePixmapGeneral(const PPixmap &src, int width, int height)
 
 PPixmap ResizePixmap(const PPixmap &src, int width, int height)
 {
+    RefuseNull(src);
     if (!WholeFactor(src->width, width) || !WholeFactor(src->height, height))
         return ResizePixmapGeneral(src, width, height);
     // Every sample of a same-size resample falls on a pixel centre, and each

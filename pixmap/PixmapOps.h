@@ -8,7 +8,8 @@
 
 namespace cubestrip {
 
-// Bilinear resample to width x height, in src's format.
+// Bilinear resample to width x height, in src's format. Raises
+// TRuntimeException for a null src or a negative side.
 CUBESTRIP_API PPixmap ResizePixmap(const PPixmap &src, int width, int height);
 // The same resample without the whole-factor shortcut: every target pixel is
 // sampled. ResizePixmap gives the same bytes; tests hold the two together.

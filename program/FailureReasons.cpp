@@ -43,7 +43,7 @@ TString FullPathHint(const TString &startFolder, const TString &there)
 
 TString LoadFailureReason(const TString &input, const TString &startFolder)
 {
-    const TString refusal = LastLoadRefusal();
+    const TString refusal = LastReaderRefusal();
     if (!refusal.empty())
         return refusal;
     // A protocol "::" name is no file-system name to look at.

@@ -9,16 +9,27 @@ namespace cubestrip {
 
 namespace {
 TProgressHook progressHook;
+// The innermost scope of this thread; null when its reports go to the
+// process-wide hook.
+thread_local TProgressScope *threadScope = nullptr;
 } // namespace
 
 void SetProgressHook(TProgressHook hook) { progressHook = std::move(hook); }
 
+TProgressScope::TProgressScope(TProgressHook hook) : _hook(std::move(hook)), _outer(threadScope)
+{
+    threadScope = this;
+}
+
+TProgressScope::~TProgressScope() { threadScope = _outer; }
+
 void ReportProgress(int phase, int64_t done, int64_t total) noexcept
 {
-    if (!progressHook)
+    const TProgressHook &hook = threadScope ? threadScope->Hook() : progressHook;
+    if (!hook)
         return;
     try {
-        progressHook(phase, done, total);
+        hook(phase, done, total);
     } catch (...) {
         // Progress is a courtesy: it never stops the work it describes.
     }

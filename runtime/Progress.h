@@ -24,6 +24,25 @@ using TProgressHook = std::function<void(int phase, int64_t done, int64_t total)
 // does the work, so with threads it must be safe to call from each.
 CUBESTRIP_API void SetProgressHook(TProgressHook hook);
 
+// While it lives, this thread's reports go to its hook instead of the
+// process-wide one: one call's progress, as ConvertCross gives it, without
+// touching what other threads report. Scopes nest; an empty hook silences
+// the thread's reports. Made and ended on the thread it serves, the
+// innermost first.
+class CUBESTRIP_API TProgressScope {
+  public:
+    explicit TProgressScope(TProgressHook hook);
+    ~TProgressScope();
+    TProgressScope(const TProgressScope &) = delete;
+    TProgressScope &operator=(const TProgressScope &) = delete;
+
+    const TProgressHook &Hook() const { return _hook; }
+
+  private:
+    TProgressHook _hook;
+    TProgressScope *_outer;
+};
+
 // Calls the hook, if any. Safe inside libpng callbacks: whatever the hook
 // raises is dropped here.
 CUBESTRIP_API void ReportProgress(int phase, int64_t done, int64_t total) noexcept;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace cubestrip {
 
@@ -62,5 +63,39 @@ int TMemoryStream::Write(const void *buf, int count)
     _pos += count;
     return count;
 }
+
+std::shared_ptr<TMemoryView> TMemoryView::Create(const void *data, size_t size)
+{
+    auto view = std::make_shared<TMemoryView>();
+    // No memory, no bytes, whatever size was claimed.
+    if (data) {
+        view->_data = static_cast<const uint8_t *>(data);
+        view->_size = static_cast<int64_t>(std::min<uint64_t>(size, std::numeric_limits<int64_t>::max()));
+    }
+    return view;
+}
+
+int64_t TMemoryView::Pos() { return _pos; }
+
+int64_t TMemoryView::Size() { return _size; }
+
+int64_t TMemoryView::Seek(int64_t pos)
+{
+    if (pos >= 0 && pos <= _size)
+        _pos = pos;
+    return _pos;
+}
+
+int TMemoryView::Read(void *buf, int count)
+{
+    const int64_t n = std::min<int64_t>(count, _size - _pos);
+    if (n <= 0)
+        return 0;
+    std::memcpy(buf, _data + _pos, static_cast<size_t>(n));
+    _pos += n;
+    return static_cast<int>(n);
+}
+
+int TMemoryView::Write(const void *, int) { return 0; }
 
 } // namespace cubestrip

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "runtime/Path.h"
+#include "runtime/Platform.h"
 
 namespace cubestrip {
 
@@ -29,6 +30,30 @@ TFactoryChain &Chain()
 {
     static TFactoryChain chain;
     return chain;
+}
+
+// Each thread's own, as the load refusal is.
+thread_local TString lastOpenFailure;
+
+// Why a source gave no stream, from what the file system says of a name.
+TString OpenFailureReason(const TSource &source, int writeable)
+{
+    if (!source.IsText())
+        return source.Object() ? u"the source is neither a name nor a stream" : u"no source was given";
+    const TString &name = source.Text();
+    if (name.empty())
+        return u"the name is empty";
+    if (!IsPlainPath(name))
+        return u"no stream factory opens this name";
+    TString systemReason;
+    switch (PathKind(name, &systemReason)) {
+    case PATH_MISSING: return writeable ? u"cannot be created" : u"no such file";
+    case PATH_FOLDER: return u"is a folder";
+    case PATH_SOCKET: return u"is a socket";
+    case PATH_REFUSED: return systemReason;
+    case PATH_UNREADABLE: return writeable ? u"cannot be opened" : u"cannot be read: permission denied";
+    default: return writeable ? u"cannot be opened for writing" : u"cannot be opened";
+    }
 }
 
 PStream OpenOrRaiseRead(const TSource &source)
@@ -79,7 +104,9 @@ PStreamFactory StreamFactoryChainHead()
     return chain.head;
 }
 
-PStream OpenStream(const TSource &source, int readable, int writeable)
+namespace {
+
+PStream OpenWithoutReason(const TSource &source, int readable, int writeable)
 {
     // An open stream gets a fresh view whose Close leaves it open for its owner.
     if (PStream stream = source.Stream())
@@ -100,6 +127,19 @@ PStream OpenStream(const TSource &source, int readable, int writeable)
             return stream;
     return nullptr;
 }
+
+} // namespace
+
+PStream OpenStream(const TSource &source, int readable, int writeable)
+{
+    lastOpenFailure.clear();
+    PStream stream = OpenWithoutReason(source, readable, writeable);
+    if (!stream)
+        lastOpenFailure = OpenFailureReason(source, writeable);
+    return stream;
+}
+
+TString LastOpenFailure() { return lastOpenFailure; }
 
 PStream ReadStream(const TSource &source) { return OpenStream(source, 1, 0); }
 

@@ -56,9 +56,14 @@ using PStreamFactory = std::shared_ptr<TStreamFactory>;
 CUBESTRIP_API void RegisterStreamFactory(const PStreamFactory &factory);
 CUBESTRIP_API PStreamFactory StreamFactoryChainHead();
 
+// Null when the source cannot be opened; LastOpenFailure then says why.
 CUBESTRIP_API PStream OpenStream(const TSource &source, int readable, int writeable);
 CUBESTRIP_API PStream ReadStream(const TSource &source);
 CUBESTRIP_API PStream WriteStream(const TSource &source);
+// Why this thread's last OpenStream, ReadStream or WriteStream gave null, in
+// a short sentence about the name ("no such file", "is a folder"); empty
+// after one that opened.
+CUBESTRIP_API TString LastOpenFailure();
 
 // Whole-stream conveniences; raise TStreamReadException / TStreamWriteException
 // when the source cannot be opened.

@@ -3,6 +3,10 @@
 
 #include "stream/PlatformFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "runtime/posix/SystemName.h"
 
 namespace cubestrip {
@@ -11,7 +15,15 @@ FILE *PlatformOpenFile(const TString &path, const char *mode)
 {
     if (!IsUsableName(path, TPathStyle::Posix))
         return nullptr;
-    return std::fopen(SystemName(path).c_str(), mode);
+    FILE *file = std::fopen(SystemName(path).c_str(), mode);
+    // A folder opens for reading here but yields no bytes; Windows refuses it.
+    struct stat info;
+    if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 int PlatformSeekFile(FILE *file, int64_t pos)

@@ -147,7 +147,7 @@ TEST_F(Corpus, EveryRefusalNamesTheFormatOfTheFileOrNone)
         if (row.expect != "refuse")
             continue;
         EXPECT_EQ(LoadPixmap(Path(row)), nullptr) << row.file;
-        const std::string reason = Utf8FromString(LastLoadRefusal());
+        const std::string reason = Utf8FromString(LastReaderRefusal());
         const bool unrecognisable = std::find(std::begin(kUnrecognisable), std::end(kUnrecognisable),
                                               row.file) != std::end(kUnrecognisable);
         std::string format = row.format;

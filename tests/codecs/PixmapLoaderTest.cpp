@@ -209,7 +209,9 @@ TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
     first->reason() = "";
     second->reason() = "";
     EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
-    EXPECT_EQ(Refusal(), "") << "each load starts with an empty record";
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image")
+        << "each load starts with an empty record";
+    EXPECT_EQ(Utf8FromString(LastReaderRefusal()), "");
 
     second->reason() = "mine, but broken";
     first->action() = TScriptedLoader::RunOut;
@@ -222,7 +224,8 @@ TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
     EXPECT_EQ(Refusal(), "") << "a load that succeeds leaves no refusal";
 
     EXPECT_EQ(LoadPixmap(TSource("/nonexistent/file.bmp")), nullptr);
-    EXPECT_EQ(Refusal(), "");
+    EXPECT_EQ(Refusal(), "no such file");
+    EXPECT_EQ(Utf8FromString(LastReaderRefusal()), "");
 }
 
 TEST_F(PixmapLoaderTest, TheProbeAsksTheReadersInTurnFromTheSameStart)
@@ -266,15 +269,23 @@ TEST_F(PixmapLoaderTest, TheProbeTellsNothingWhenNoReaderCan)
         << "only stream exceptions count as not knowing";
 }
 
-TEST_F(PixmapLoaderTest, TheProbeLeavesTheRecordedRefusalAlone)
+TEST_F(PixmapLoaderTest, OnlyAProbeThatCannotTellReplacesTheRecordedRefusal)
 {
+    const auto bytes = std::vector<uint8_t>{2, 3};
     first->reason() = "from the load";
-    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(std::vector<uint8_t>{2, 3}))), nullptr);
+    EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
     first->reason() = "from the probe";
     int width = 0, height = 0;
-    const auto bytes = std::vector<uint8_t>{2, 3};
-    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
+    second->action() = TScriptedLoader::Accept;
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 1);
     EXPECT_EQ(Refusal(), "from the load");
+
+    second->action() = TScriptedLoader::Refuse;
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
+    EXPECT_EQ(Refusal(), "probed: from the probe");
+    first->reason() = "";
+    EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image");
 }
 
 // A stream that cannot tell its position is refused without asking anyone.

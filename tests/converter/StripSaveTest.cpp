@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SaveFaults.h"
@@ -16,6 +17,7 @@
 #include "codecs/PngWriter.h"
 #include "converter/Strip.h"
 #include "converter/StripSave.h"
+#include "pixmap/PixmapBlocks.h"
 #include "runtime/Strings.h"
 #include "stream/MemoryStream.h"
 #include "stream/StreamExceptions.h"
@@ -181,20 +183,30 @@ TEST(StripSave, AStreamThatFailsMidEncodeRaisesItsException)
     }
 }
 
-// A failure on the building thread reaches the caller's thread; the old file
-// stays and no temporary is left. Here the edge is far beyond the image
-// (whose missing pixels read as 0), so that the rows one shrunk band samples
-// are too wide for a pixmap, which is refused before any memory is taken.
+// Pixel blocks made on any thread but the saving one fail, as memory that
+// runs out would.
+std::thread::id savingThread;
+void FailOffTheSavingThread(int64_t)
+{
+    if (std::this_thread::get_id() != savingThread)
+        throw TRuntimeException(std::string_view("no memory for the turned face"));
+}
+
+// What the second thread raises while it builds reaches the caller, the old
+// file kept and no temporary left. Here the building thread's scratch
+// pixmaps cannot be had.
 TEST(StripSave, AFailureWhileBuildingReachesTheCaller)
 {
-    const int edge = (1 << 29) + (1 << 28), factor = 1 << 20;
-    const PPixmap image = TPixmap::Create(3, 4, FMT_BGR888, 4);
+    const PPixmap image = NoiseCross(64, FMT_BGR888, 3);
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     TempDir dir;
-    const Outcome o = SaveOver(
-        dir, old, [&](const TSource &t) { return SaveStripPNG(image, edge, factor, t, 5, edge / factor); });
+    savingThread = std::this_thread::get_id();
+    const TPixmapBlockObserver kept = SetPixmapBlockObserver(FailOffTheSavingThread);
+    const Outcome o =
+        SaveOver(dir, old, [&](const TSource &t) { return SaveStripPNG(image, 64, 1, t, 5, 8); });
+    SetPixmapBlockObserver(kept);
     EXPECT_EQ(o.result, -1);
-    EXPECT_EQ(o.raised, "Pixmap size out of range");
+    EXPECT_EQ(o.raised, "no memory for the turned face");
     EXPECT_EQ(o.target, old);
     EXPECT_EQ(o.entries, std::vector<std::string>{"out.png"});
 }

@@ -156,9 +156,6 @@ TEST(AssembleStrip, EmptyStripsWhenTheFactorExceedsTheEdge)
     PPixmap small = AssembleStrip(TPixmap::Create(15, 20, FMT_BGR888, 4), 5, 8);
     EXPECT_EQ(small->width, 3);
     EXPECT_EQ(small->height, 0);
-    PPixmap none = AssembleStrip(TPixmap::Create(2, 3, FMT_BGR888, 4), 0, 1);
-    EXPECT_EQ(none->width, 0);
-    EXPECT_EQ(none->height, 0);
 }
 
 TEST(AssembleStrip, EveryReaderFormatBecomesArgbFaces)

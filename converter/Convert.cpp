@@ -1,0 +1,126 @@
+// SPDX-FileCopyrightText: 2026 The cubestrip authors
+// SPDX-License-Identifier: MIT
+
+#include "converter/Convert.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "codecs/PixmapLoader.h"
+#include "codecs/PngWriter.h"
+#include "converter/Strip.h"
+#include "converter/StripSave.h"
+
+namespace cubestrip {
+
+namespace {
+
+// The program saves its strips at this level; the strip must be its file.
+constexpr int kCompression = 5;
+
+TString Number(int64_t n) { return StringFromBytes(std::to_string(n)); }
+
+// Options that have a field but no work behind it yet are refused, so that
+// no caller gets a strip other than the one asked for.
+TStatus CheckOptions(const TConvertOptions &options)
+{
+    if (const TStatus factor = CheckStripFactor(options.factor); !factor)
+        return factor;
+    switch (options.layout) {
+    case TCrossLayout::Vertical: break;
+    case TCrossLayout::Horizontal:
+        return TFailure(std::string_view("the horizontal cross is not supported yet"));
+    case TCrossLayout::Auto:
+        return TFailure(std::string_view("finding the cross's layout by itself is not supported yet"));
+    default: return TFailure(std::string_view("the cross layout is unknown"));
+    }
+    switch (options.filter) {
+    case TShrinkFilter::Bilinear: break;
+    case TShrinkFilter::Box: return TFailure(std::string_view("the box filter is not supported yet"));
+    default: return TFailure(std::string_view("the shrink filter is unknown"));
+    }
+    if (options.linear)
+        return TFailure(std::string_view("shrinking in linear light is not supported yet"));
+    return {};
+}
+
+// Worded as the program words them.
+TString AspectReason(int width, int height)
+{
+    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
+                     u" pixels, not 3:4: width / 3 gives a face edge of " + Number(width / 3) +
+                     u", height / 4 one of " + Number(height / 4);
+    if (width / 4 == height / 3 && width / 4 > 0)
+        reason += u"; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses "
+                  u"of 3 x 4";
+    return reason;
+}
+
+TString EmptyStripReason(int edge, int factor)
+{
+    if (edge == 0)
+        return u"the face edge is 0, so the strip would be empty";
+    return u"the face edge (" + Number(edge) + u") is smaller than the factor (" + Number(factor) +
+           u"), so the strip would be empty";
+}
+
+// The source as LoadPixmap reads it, each read told as loading progress.
+class TCountingStream : public TStreamWrapper {
+  public:
+    int Read(void *buf, int count) override
+    {
+        const int n = TStreamWrapper::Read(buf, count);
+        if (_stream)
+            ReportProgress(PROGRESS_LOADING, _stream->Pos(), _size);
+        return n;
+    }
+
+    int64_t _size = 0;
+};
+
+PPixmap Load(const TSource &source, bool reportLoading)
+{
+    if (!reportLoading)
+        return LoadPixmap(source);
+    PStream stream = ReadStream(source);
+    if (!stream)
+        return LoadPixmap(source); // for its reason
+    TStreamCloser closer(stream);
+    auto counted = std::make_shared<TCountingStream>();
+    counted->SetStream(stream);
+    counted->_size = stream->Size();
+    return LoadPixmap(TSource(PStream(counted)));
+}
+
+} // namespace
+
+TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
+                                   const TConvertOptions &options)
+{
+    if (const TStatus accepted = CheckOptions(options); !accepted)
+        return accepted.Failure();
+    const int factor = options.factor;
+
+    // With no hook of its own, the call reports as any other does.
+    std::unique_ptr<TProgressScope> scope;
+    if (options.progress)
+        scope = std::make_unique<TProgressScope>(options.progress);
+
+    const PPixmap cross = Load(source, scope != nullptr);
+    if (!cross)
+        return TFailure(LastLoadRefusal());
+    // Only the two quotients are compared, as the program does: an extra
+    // column or row is never read.
+    if (cross->width / 3 != cross->height / 4)
+        return TFailure(AspectReason(cross->width, cross->height));
+    const int edge = cross->width / 3;
+    if (edge / factor == 0)
+        return TFailure(EmptyStripReason(edge, factor));
+
+    if (!SaveStripPNG(cross, edge, factor, target, kCompression))
+        return TFailure(LastSaveFailure());
+    return TConvertInfo{static_cast<int>(int64_t(edge) * 6 / factor), edge / factor, edge, factor};
+}
+
+} // namespace cubestrip
