@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "../pixmap/PixmapLimits.h"
 #include "../runtime/Api.h"
 #include "../stream/Stream.h"
 
@@ -18,14 +19,8 @@ namespace cubestrip {
 // its limit comes out as -1, and -1 going in stays -1 coming out, so a chain
 // of them needs one check at its end.
 
-// What one stream transfer or one row may carry: the counts of ReadBytes,
-// SkipBytes and the pixel-run calls are ints.
-constexpr int64_t MAX_BYTE_COUNT = std::numeric_limits<int32_t>::max();
-
-// What a whole pixmap or a whole file may hold: sides and pitch are ints, so
-// their products are far from the 64-bit limit, but not from the address
-// space of a 32-bit build.
-constexpr int64_t MAX_BLOCK_BYTES = std::numeric_limits<ptrdiff_t>::max();
+// MAX_BYTE_COUNT (one stream transfer or one row) and MAX_BLOCK_BYTES (a
+// whole pixmap or file) are the pixmap's own limits (pixmap/PixmapLimits.h).
 
 // The readers' pixmaps keep their rows 4-byte aligned; sizes are checked at the same alignment.
 constexpr int PIXMAP_ROW_ALIGN = 4;

@@ -115,8 +115,10 @@ TStatus CheckStripArguments(const PPixmap &image, int edge, int factor)
 {
     if (const TStatus accepted = CheckStripFactor(factor); !accepted)
         return accepted;
-    if (edge < 1)
-        return TFailure(u"the face edge must be at least 1; this one is " + Number(edge));
+    // Edge 0 (a cross too small for a face) gives an empty strip, as a face
+    // smaller than the factor does; a negative one is no edge at all.
+    if (edge < 0)
+        return TFailure(u"the face edge must not be negative; this one is " + Number(edge));
     if (!image)
         return TFailure(std::string_view("the image is null"));
     if (int64_t(edge) * 3 > image->width || int64_t(edge) * 4 > image->height)

@@ -3,6 +3,7 @@
 
 #include "pixmap/Pixmap.h"
 #include "pixmap/PixmapBlocks.h"
+#include "pixmap/PixmapLimits.h"
 #include "runtime/LargeBlocks.h"
 
 #include <atomic>
@@ -21,11 +22,6 @@ namespace {
 
 // Pixel blocks start on this boundary so whole-row loops may use wide loads.
 constexpr size_t PIXEL_ALIGNMENT = 16;
-
-// A row's byte count (the pitch) is an int like the sides; the whole block
-// is counted in 64 bits and must fit the address space.
-constexpr int64_t MAX_PITCH = std::numeric_limits<int32_t>::max();
-constexpr int64_t MAX_PIXMAP_BYTES = std::numeric_limits<ptrdiff_t>::max();
 
 // Read by every allocation, on any thread.
 std::atomic<TPixmapBlockObserver> blockObserver{nullptr};
@@ -98,7 +94,7 @@ PPixmap TPixmap::Create(int width, int height, int format, int align)
     const int64_t rowBytes = int64_t(width) * BytesPerPixelTable[format];
     const int64_t pitch = (rowBytes + align - 1) / align * align;
     // Both factors below 2^31: the product is exact in 64 bits.
-    if (pitch > MAX_PITCH || pitch * height > MAX_PIXMAP_BYTES)
+    if (pitch > MAX_BYTE_COUNT || pitch * height > MAX_BLOCK_BYTES)
         Fail("Pixmap size out of range");
     const int64_t bytes = pitch * height;
 

@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The cubestrip authors
 # SPDX-License-Identifier: MIT
 # Sets everything up, builds, and runs every test; then runs them again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer on shared libraries
-# (build-asan/), runs the library's tests under ThreadSanitizer
+# with AddressSanitizer and UndefinedBehaviorSanitizer on a shared library
+# (build-asan/, GCC), runs the unit suite on a shared library built by clang
+# (build-clang-shared/), runs the library's tests under ThreadSanitizer
 # (build-tsan/), and gives each fuzz target 30 seconds (build-fuzz/, with
 # clang). First of all it cross-builds the Windows program and runs its tests
 # under wine (build-windows/), so the Linux suite can compare the two
@@ -36,13 +37,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" -DCUBESTRIP_TESTS=ON -DCUBESTRI
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
 
-# The sanitizer build is also the shared-library build: the program and the
-# tests run on libcubestrip_*.so there.
+# The sanitizer build is also a shared-library build: the program runs on
+# libcubestrip.so there (the tests reach inside the library through its
+# internal archive).
 ASAN_BUILD=${CUBESTRIP_ASAN_BUILD_DIR:-$ROOT/build-asan}
 cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=address \
     -DBUILD_SHARED_LIBS=ON -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" -LE large
+
+# The shared library built by clang too: what one compiler exports and
+# links, the other must as well. The unit suite and the program's tests run
+# on it (the package tests ran above).
+CLANG_BUILD=${CUBESTRIP_CLANG_BUILD_DIR:-$ROOT/build-clang-shared}
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$CLANG_BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+    -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
+cmake --build "$CLANG_BUILD" -j "$JOBS"
+ctest --test-dir "$CLANG_BUILD" --output-on-failure -j "$JOBS" -LE 'large|package'
 
 # The library's tests under ThreadSanitizer, the eight-thread conversion
 # among them; each test program runs whole, and any report fails it.

@@ -98,8 +98,7 @@ TEST_F(PublicEntries, EveryBadEdgeIsRefusedWithWhatItNeeds)
         int edge;
         std::string reason;
     } cases[] = {
-        {0, "the face edge must be at least 1; this one is 0"},
-        {-5, "the face edge must be at least 1; this one is -5"},
+        {-5, "the face edge must not be negative; this one is -5"},
         {9, "the face edge (9) needs a cross of 27 x 36 pixels; the image is 24 x 32"},
         {300, "the face edge (300) needs a cross of 900 x 1200 pixels; the image is 24 x 32"},
     };
@@ -113,6 +112,8 @@ TEST_F(PublicEntries, EveryBadEdgeIsRefusedWithWhatItNeeds)
             },
             c.reason);
     }
+    // Edge 0 assembles an empty strip, which no PNG can hold: the save says so.
+    EXPECT_NE(SaveReason(SaveStripPNG(_cross, 0, 1, Target(), 5)), "");
 }
 
 TEST_F(PublicEntries, ANullImageIsRefused)

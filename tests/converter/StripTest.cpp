@@ -16,6 +16,9 @@ using namespace cubestrip;
 
 namespace {
 
+// The cell (column, row) each face of the strip is cut from, left to right.
+const int kFaceCells[6][2] = {{2, 1}, {0, 1}, {1, 3}, {1, 1}, {1, 0}, {1, 2}};
+
 constexpr int kOpaque = static_cast<int>(0xFF000000u);
 
 int Argb(unsigned a, unsigned r, unsigned g, unsigned b)
@@ -56,9 +59,9 @@ TEST(AssembleStrip, EdgeOneTakesOnePixelPerCellInFaceOrder)
     ASSERT_EQ(strip->width, 6);
     ASSERT_EQ(strip->height, 1);
     EXPECT_EQ(strip->format, FMT_RGBA8888);
-    const int cells[6][2] = {{2, 1}, {0, 1}, {1, 3}, {1, 1}, {1, 0}, {1, 2}};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(strip->ReadPixel(i, 0), Argb(255, 10 * cells[i][0], 10 * cells[i][1], 7)) << "face " << i;
+        EXPECT_EQ(strip->ReadPixel(i, 0), Argb(255, 10 * kFaceCells[i][0], 10 * kFaceCells[i][1], 7))
+            << "face " << i;
 }
 
 TEST(AssembleStrip, TurnsEachFaceAsItsTableSays)
@@ -68,19 +71,20 @@ TEST(AssembleStrip, TurnsEachFaceAsItsTableSays)
     ASSERT_EQ(strip->height, 2);
     enum { A = 0, B = 1, C = 2, D = 3 };
     struct Expect {
-        int col, row;
         int top[2], bottom[2];
     } faces[6] = {
-        {2, 1, {B, D}, {A, C}}, // quarter turn counter-clockwise
-        {0, 1, {C, A}, {D, B}}, // quarter turn clockwise
-        {1, 3, {A, B}, {C, D}}, {1, 1, {A, B}, {C, D}},
-        {1, 0, {A, B}, {C, D}}, {1, 2, {D, C}, {B, A}}, // half turn
+        {{B, D}, {A, C}}, // quarter turn counter-clockwise
+        {{C, A}, {D, B}}, // quarter turn clockwise
+        {{A, B}, {C, D}}, {{A, B}, {C, D}}, {{A, B}, {C, D}}, {{D, C}, {B, A}}, // half turn
     };
     for (int i = 0; i < 6; ++i) {
         const Expect &f = faces[i];
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(strip->ReadPixel(2 * i + k, 0), CellValue(f.col, f.row, f.top[k])) << "face " << i;
-            EXPECT_EQ(strip->ReadPixel(2 * i + k, 1), CellValue(f.col, f.row, f.bottom[k])) << "face " << i;
+            EXPECT_EQ(strip->ReadPixel(2 * i + k, 0), CellValue(kFaceCells[i][0], kFaceCells[i][1], f.top[k]))
+                << "face " << i;
+            EXPECT_EQ(strip->ReadPixel(2 * i + k, 1),
+                      CellValue(kFaceCells[i][0], kFaceCells[i][1], f.bottom[k]))
+                << "face " << i;
         }
     }
 }
@@ -90,11 +94,11 @@ TEST(AssembleStrip, PlacesShrunkFacesAtTheProductDividedByTheFactor)
     // Edge 10, factor 4: faces 2 wide at x = 0, 2, 5, 7, 10, 12; columns 4, 9
     // and 14 belong to no face and stay transparent black (fresh memory is zeroed).
     PPixmap image = TPixmap::Create(30, 40, FMT_RGB888, 4);
-    const int cells[6][2] = {{2, 1}, {0, 1}, {1, 3}, {1, 1}, {1, 0}, {1, 2}};
     for (int i = 0; i < 6; ++i)
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
-                image->WritePixel(cells[i][0] * 10 + x, cells[i][1] * 10 + y, Argb(255, 40 * i, 0, 0));
+                image->WritePixel(kFaceCells[i][0] * 10 + x, kFaceCells[i][1] * 10 + y,
+                                  Argb(255, 40 * i, 0, 0));
     PPixmap strip = AssembleStrip(image, 10, 4);
     ASSERT_EQ(strip->width, 15);
     ASSERT_EQ(strip->height, 2);
@@ -156,6 +160,9 @@ TEST(AssembleStrip, EmptyStripsWhenTheFactorExceedsTheEdge)
     PPixmap small = AssembleStrip(TPixmap::Create(15, 20, FMT_BGR888, 4), 5, 8);
     EXPECT_EQ(small->width, 3);
     EXPECT_EQ(small->height, 0);
+    PPixmap none = AssembleStrip(TPixmap::Create(2, 3, FMT_BGR888, 4), 0, 1);
+    EXPECT_EQ(none->width, 0);
+    EXPECT_EQ(none->height, 0);
 }
 
 TEST(AssembleStrip, EveryReaderFormatBecomesArgbFaces)
