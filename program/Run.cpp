@@ -12,10 +12,10 @@
 
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
+#include "converter/StripSave.h"
 #include "program/Console.h"
 #include "program/FailureReasons.h"
 #include "program/ProgressLine.h"
-#include "converter/StripSave.h"
 #include "program/Usage.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"

@@ -177,7 +177,7 @@ if [ "$TEST" -eq 1 ]; then
     DLL=$BUILD/dll
     cross_cmake -S "$ROOT" -B "$DLL" -DBUILD_SHARED_LIBS=ON -DCUBESTRIP_TESTS=OFF -DCS_WINDOWS_DEPS="$PREFIX" \
         -DZLIB_LIBRARY="$ZLIB_LIBRARY" -DZLIB_INCLUDE_DIR="$PREFIX/include"
-    cmake --build "$DLL" -j "$JOBS" --target cubestrip_library
+    cmake --build "$DLL" -j "$JOBS"
     rm -rf "$BUILD/dll-library"
     for component in development program; do
         cmake --install "$DLL" --component "$component" --prefix "$BUILD/dll-library" >/dev/null

@@ -343,12 +343,12 @@ class BmpRefuse : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(BmpRefuse, ReturnsNullBeforeAllocating)
 {
-    ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
+    ExpectRefusedBeforeAllocating([] { return Load(GetParam().file); });
 }
 
 TEST_P(BmpRefuse, RecordsWhyOnlyWhenTheFileIsABmp)
 {
-    EXPECT_EQ(RefusalReason([this] { return Load(GetParam().file); }), GetParam().reason);
+    EXPECT_EQ(RefusalReason([] { return Load(GetParam().file); }), GetParam().reason);
 }
 
 TEST_P(BmpRefuse, TheProbeTellsNoSize)

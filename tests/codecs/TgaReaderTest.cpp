@@ -276,12 +276,12 @@ class TgaRefuse : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(TgaRefuse, ReturnsNullBeforeAllocating)
 {
-    ExpectRefusedBeforeAllocating([this] { return Load(GetParam().file); });
+    ExpectRefusedBeforeAllocating([] { return Load(GetParam().file); });
 }
 
 TEST_P(TgaRefuse, RecordsWhyOnlyWhenTheHeaderIsATgaHeader)
 {
-    EXPECT_EQ(RefusalReason([this] { return Load(GetParam().file); }), GetParam().reason);
+    EXPECT_EQ(RefusalReason([] { return Load(GetParam().file); }), GetParam().reason);
 }
 
 TEST_P(TgaRefuse, TheProbeTellsNoSize)

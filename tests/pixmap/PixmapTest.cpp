@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pixmap/Pixmap.h"
-#include "pixmap/PixmapBlocks.h"
 #include "pixmap/PixmapBlockCount.h"
+#include "pixmap/PixmapBlocks.h"
 
 using namespace cubestrip;
 

@@ -12,8 +12,8 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngAllocationCount.h"
-#include "program/Run.h"
 #include "pixmap/PixmapBlockCount.h"
+#include "program/Run.h"
 #include "tests/fixtures/ImageFiles.h"
 
 using namespace cubestrip;

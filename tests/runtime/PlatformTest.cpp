@@ -15,9 +15,9 @@
 
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "runtime/LargeBlocks.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
-#include "runtime/LargeBlocks.h"
 #include "runtime/ProgramSupport.h"
 
 using namespace cubestrip;
