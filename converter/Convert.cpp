@@ -45,26 +45,6 @@ TStatus CheckOptions(const TConvertOptions &options)
     return {};
 }
 
-// Worded as the program words them.
-TString AspectReason(int width, int height)
-{
-    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
-                     u" pixels, not 3:4: width / 3 gives a face edge of " + Number(width / 3) +
-                     u", height / 4 one of " + Number(height / 4);
-    if (width / 4 == height / 3 && width / 4 > 0)
-        reason += u"; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses "
-                  u"of 3 x 4";
-    return reason;
-}
-
-TString EmptyStripReason(int edge, int factor)
-{
-    if (edge == 0)
-        return u"the face edge is 0, so the strip would be empty";
-    return u"the face edge (" + Number(edge) + u") is smaller than the factor (" + Number(factor) +
-           u"), so the strip would be empty";
-}
-
 // The source as LoadPixmap reads it, each read told as loading progress.
 class TCountingStream : public TStreamWrapper {
   public:
@@ -95,6 +75,25 @@ PPixmap Load(const TSource &source, bool reportLoading)
 
 } // namespace
 
+TString CrossShapeReason(int width, int height)
+{
+    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
+                     u" pixels, not 3:4: width / 3 gives a face edge of " + Number(width / 3) +
+                     u", height / 4 one of " + Number(height / 4);
+    if (width / 4 == height / 3 && width / 4 > 0)
+        reason += u"; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses "
+                  u"of 3 x 4";
+    return reason;
+}
+
+TString EmptyStripReason(int edge, int factor)
+{
+    if (edge == 0)
+        return u"the face edge is 0, so the strip would be empty";
+    return u"the face edge (" + Number(edge) + u") is smaller than the factor (" + Number(factor) +
+           u"), so the strip would be empty";
+}
+
 TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
                                    const TConvertOptions &options)
 {
@@ -113,7 +112,7 @@ TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
     // Only the two quotients are compared, as the program does: an extra
     // column or row is never read.
     if (cross->width / 3 != cross->height / 4)
-        return TFailure(AspectReason(cross->width, cross->height));
+        return TFailure(CrossShapeReason(cross->width, cross->height));
     const int edge = cross->width / 3;
     if (edge / factor == 0)
         return TFailure(EmptyStripReason(edge, factor));

@@ -37,6 +37,11 @@ struct CUBESTRIP_API TConvertInfo {
     int factor = 1;
 };
 
+// Why an image is no upright cross, and why a cross with this edge gives an
+// empty strip at this factor: the words ConvertCross and the program give.
+CUBESTRIP_API TString CrossShapeReason(int width, int height);
+CUBESTRIP_API TString EmptyStripReason(int edge, int factor);
+
 // Loads the cross from source (a name or an open stream, as LoadPixmap
 // takes), checks that it is an upright cross of 3 x 4 faces, and saves its
 // strip to target, byte for byte the file the cubestrip program writes for

@@ -12,6 +12,7 @@
 
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngWriter.h"
+#include "converter/Convert.h"
 #include "converter/StripSave.h"
 #include "program/Console.h"
 #include "program/FailureReasons.h"
@@ -61,23 +62,6 @@ TString FactorReason(int factor, size_t ignored)
     else if (ignored > 1)
         reason += u"; " + Number(int64_t(ignored)) + u" more arguments were ignored";
     return reason;
-}
-TString AspectReason(int width, int height)
-{
-    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
-                     u" pixels, not 3:4: width / 3 gives a face edge of " + Number(width / 3) +
-                     u", height / 4 one of " + Number(height / 4);
-    if (width / 4 == height / 3 && width / 4 > 0)
-        reason += u"; it looks like a horizontal cross of 4 x 3 faces, and cubestrip reads upright crosses "
-                  u"of 3 x 4";
-    return reason;
-}
-TString EmptyStripReason(int edge, int factor)
-{
-    if (edge == 0)
-        return u"the face edge is 0, so the strip would be empty";
-    return u"the face edge (" + Number(edge) + u") is smaller than the factor (" + Number(factor) +
-           u"), so the strip would be empty";
 }
 TString UncoveredColumnsWarning(int edge, int factor, int width, int height, int uncovered)
 {
@@ -242,7 +226,7 @@ std::optional<TRunFailure> Convert(const TCommandLine &line, const TString &star
         height = image->height;
     }
     if (!IsCross(width, height))
-        return TRunFailure{kAspectLine, input, AspectReason(width, height)};
+        return TRunFailure{kAspectLine, input, CrossShapeReason(width, height)};
 
     const TString output = OutputPathFor(input);
     const int edge = width / 3;
