@@ -21,27 +21,23 @@ constexpr int kCompression = 5;
 
 TString Number(int64_t n) { return StringFromBytes(std::to_string(n)); }
 
-// Options that have a field but no work behind it yet are refused, so that
-// no caller gets a strip other than the one asked for.
+// Values outside the enums are refused, so that no caller gets a strip
+// other than the one asked for.
 TStatus CheckOptions(const TConvertOptions &options)
 {
     if (const TStatus factor = CheckStripFactor(options.factor); !factor)
         return factor;
     switch (options.layout) {
-    case TCrossLayout::Vertical: break;
+    case TCrossLayout::Vertical:
     case TCrossLayout::Horizontal:
-        return TFailure(std::string_view("the horizontal cross is not supported yet"));
-    case TCrossLayout::Auto:
-        return TFailure(std::string_view("finding the cross's layout by itself is not supported yet"));
+    case TCrossLayout::Auto: break;
     default: return TFailure(std::string_view("the cross layout is unknown"));
     }
     switch (options.filter) {
-    case TShrinkFilter::Bilinear: break;
-    case TShrinkFilter::Box: return TFailure(std::string_view("the box filter is not supported yet"));
+    case TShrinkFilter::Bilinear:
+    case TShrinkFilter::Box: break;
     default: return TFailure(std::string_view("the shrink filter is unknown"));
     }
-    if (options.linear)
-        return TFailure(std::string_view("shrinking in linear light is not supported yet"));
     return {};
 }
 
@@ -86,6 +82,52 @@ TString CrossShapeReason(int width, int height)
     return reason;
 }
 
+namespace {
+
+TString LyingShapeReason(int width, int height)
+{
+    TString reason = u"the image is " + Number(width) + u" x " + Number(height) +
+                     u" pixels, not 4:3: width / 4 gives a face edge of " + Number(width / 4) +
+                     u", height / 3 one of " + Number(height / 3);
+    if (width / 3 == height / 4 && width / 3 > 0)
+        reason += u"; it looks like an upright cross of 3 x 4 faces, and the horizontal layout was asked for";
+    return reason;
+}
+
+TString NeitherShapeReason(int width, int height)
+{
+    return u"the image is " + Number(width) + u" x " + Number(height) +
+           u" pixels, neither 3:4 nor 4:3: width / 3 gives a face edge of " + Number(width / 3) +
+           u" and height / 4 one of " + Number(height / 4) + u" for an upright cross; width / 4 gives " +
+           Number(width / 4) + u" and height / 3 gives " + Number(height / 3) + u" for a horizontal one";
+}
+
+} // namespace
+
+TResult<TCrossShape> FindCrossShape(int width, int height, TCrossLayout asked)
+{
+    const bool upright = width / 3 == height / 4;
+    const bool lying = width / 4 == height / 3;
+    switch (asked) {
+    case TCrossLayout::Vertical:
+        if (!upright)
+            return TFailure(CrossShapeReason(width, height));
+        return TCrossShape{TCrossLayout::Vertical, width / 3};
+    case TCrossLayout::Horizontal:
+        if (!lying)
+            return TFailure(LyingShapeReason(width, height));
+        return TCrossShape{TCrossLayout::Horizontal, width / 4};
+    case TCrossLayout::Auto:
+        // Upright first: an image too small for a face fits both ways.
+        if (upright)
+            return TCrossShape{TCrossLayout::Vertical, width / 3};
+        if (lying)
+            return TCrossShape{TCrossLayout::Horizontal, width / 4};
+        return TFailure(NeitherShapeReason(width, height));
+    default: return TFailure(std::string_view("the cross layout is unknown"));
+    }
+}
+
 TString EmptyStripReason(int edge, int factor)
 {
     if (edge == 0)
@@ -109,17 +151,18 @@ TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
     const PPixmap cross = Load(source, scope != nullptr);
     if (!cross)
         return TFailure(LastLoadRefusal());
-    // Only the two quotients are compared, as the program does: an extra
-    // column or row is never read.
-    if (cross->width / 3 != cross->height / 4)
-        return TFailure(CrossShapeReason(cross->width, cross->height));
-    const int edge = cross->width / 3;
+    const TResult<TCrossShape> shape = FindCrossShape(cross->width, cross->height, options.layout);
+    if (!shape)
+        return shape.Failure();
+    const int edge = shape->edge;
     if (edge / factor == 0)
         return TFailure(EmptyStripReason(edge, factor));
 
-    if (!SaveStripPNG(cross, edge, factor, target, kCompression))
+    const TStripStyle style{shape->layout, options.filter, options.linear};
+    if (!SaveStripPNG(cross, edge, factor, style, target, kCompression))
         return TFailure(LastSaveFailure());
-    return TConvertInfo{static_cast<int>(int64_t(edge) * 6 / factor), edge / factor, edge, factor};
+    return TConvertInfo{static_cast<int>(int64_t(edge) * 6 / factor), edge / factor, edge, factor,
+                        shape->layout};
 }
 
 } // namespace cubestrip

@@ -30,6 +30,23 @@ constexpr FaceCell kFaces[6] = {
     {1, 3, 0}, {1, 1, 0}, {1, 0, 0}, {1, 2, 2}, // half turn
 };
 
+// The lying cross folds into the upright one: every cell keeps its place but
+// the right end of the middle row, which a half turn makes the bottom cell.
+constexpr FaceCell kLyingFaces[6] = {
+    {2, 1, 3}, {0, 1, 1}, {3, 1, 2}, {1, 1, 0}, {1, 0, 0}, {1, 2, 2},
+};
+
+// The cross's size in cells.
+struct CrossCells {
+    int columns;
+    int rows;
+};
+
+CrossCells CellsOf(TCrossLayout layout)
+{
+    return layout == TCrossLayout::Horizontal ? CrossCells{4, 3} : CrossCells{3, 4};
+}
+
 // Formats whose ReadPixel / WritePixel agree with ConvertPixels' expand and
 // reduce, so whole rows may be converted instead of single pixels.
 bool HasPixelAccess(int format) { return format >= FMT_I8 && format <= FMT_RGBA8888; }
@@ -111,19 +128,33 @@ TStatus CheckStripFactor(int factor)
     return {};
 }
 
-TStatus CheckStripArguments(const PPixmap &image, int edge, int factor)
+TStatus CheckStripArguments(const PPixmap &image, int edge, int factor, const TStripStyle &style)
 {
     if (const TStatus accepted = CheckStripFactor(factor); !accepted)
         return accepted;
+    switch (style.layout) {
+    case TCrossLayout::Vertical:
+    case TCrossLayout::Horizontal: break;
+    case TCrossLayout::Auto:
+        return TFailure(std::string_view("a strip is cut from a vertical or a horizontal cross; auto is for "
+                                         "finding which one an image holds"));
+    default: return TFailure(std::string_view("the cross layout is unknown"));
+    }
+    switch (style.filter) {
+    case TShrinkFilter::Bilinear:
+    case TShrinkFilter::Box: break;
+    default: return TFailure(std::string_view("the shrink filter is unknown"));
+    }
     // Edge 0 (a cross too small for a face) gives an empty strip, as a face
     // smaller than the factor does; a negative one is no edge at all.
     if (edge < 0)
         return TFailure(u"the face edge must not be negative; this one is " + Number(edge));
     if (!image)
         return TFailure(std::string_view("the image is null"));
-    if (int64_t(edge) * 3 > image->width || int64_t(edge) * 4 > image->height)
+    const CrossCells cells = CellsOf(style.layout);
+    if (int64_t(edge) * cells.columns > image->width || int64_t(edge) * cells.rows > image->height)
         return TFailure(u"the face edge (" + Number(edge) + u") needs a cross of " +
-                        Number(int64_t(edge) * 3) + u" x " + Number(int64_t(edge) * 4) +
+                        Number(int64_t(edge) * cells.columns) + u" x " + Number(int64_t(edge) * cells.rows) +
                         u" pixels; the image is " + Number(image->width) + u" x " + Number(image->height));
     const int64_t width = int64_t(edge) * 6 / factor;
     if (width > INT_MAX)
@@ -197,24 +228,33 @@ constexpr int kAssemblyBandRows = 64;
 
 // What a builder holds, and the work of one face.
 struct TStripBuilder::TState {
-    TState(PPixmap image, int edge, int factor);
+    TState(PPixmap image, int edge, int factor, const TStripStyle &style);
     void BuildRows(int y0, int y1, const PPixmap &band);
     void BuildFace(int face, int y0, int y1, const PPixmap &target);
+    // The indices [*a, *b) of a face edge long that the shrunk indices
+    // [first, end) read.
+    void Span(int first, int end, int *a, int *b) const;
+    // The dst-sized region from shrunk pixel (x0, y0) of a face, from part,
+    // which holds the face's pixels from (left, top) on.
+    void Shrink(const PPixmap &part, int left, int top, int x0, int y0, const PPixmap &dst) const;
     // A w x h FMT_RGBA8888 pixmap over scratch buffer k, kept from band to band.
     PPixmap Scratch(int k, int w, int h);
 
     PPixmap _image;
     int _edge;
     int _factor;
+    TStripStyle _style;
+    const FaceCell *_faces;
     int _size;  // a shrunk face's side, the strip's height
     int _width; // the strip's width
     PPixmap _scratch[2];
 };
 
-TStripBuilder::TState::TState(PPixmap image, int edge, int factor)
-    : _image(std::move(image)), _edge(edge), _factor(factor), _size(0), _width(0)
+TStripBuilder::TState::TState(PPixmap image, int edge, int factor, const TStripStyle &style)
+    : _image(std::move(image)), _edge(edge), _factor(factor), _style(style),
+      _faces(style.layout == TCrossLayout::Horizontal ? kLyingFaces : kFaces), _size(0), _width(0)
 {
-    if (const TStatus accepted = CheckStripArguments(_image, edge, factor); !accepted)
+    if (const TStatus accepted = CheckStripArguments(_image, edge, factor, style); !accepted)
         throw TRuntimeException(accepted.Reason());
     _size = edge / factor;
     const int64_t width = int64_t(edge) * 6 / factor;
@@ -256,15 +296,35 @@ void TStripBuilder::TState::BuildRows(int y0, int y1, const PPixmap &band)
     }
 }
 
+void TStripBuilder::TState::Span(int first, int end, int *a, int *b) const
+{
+    if (_style.filter == TShrinkFilter::Box) {
+        *a = first * _factor;
+        *b = end * _factor;
+        return;
+    }
+    ResizeSpan(_edge, _size, first, end, a, b);
+}
+
+void TStripBuilder::TState::Shrink(const PPixmap &part, int left, int top, int x0, int y0,
+                                   const PPixmap &dst) const
+{
+    if (_style.filter == TShrinkFilter::Box)
+        ShrinkBoxRegion(part, left, top, _factor, x0, y0, dst, _style.linear);
+    else
+        ResizeRegion(part, left, top, _edge, _edge, _size, _size, x0, y0, dst, _style.linear);
+}
+
 // Each face is cut, turned and shrunk. When the factor divides the edge, the
-// shrink (the mean of the middle 2 x 2 of each block) comes out the same
-// before or after a turn, so it runs first, on the unturned face, and the
-// turn moves a quarter of the pixels; otherwise the face is turned, then
-// shrunk. Only the pixels the band's rows need are cut: a turned face reads a
-// narrow column of its cell, row by row, one tile after another.
+// shrink (the mean of the middle 2 x 2 of each block, or of the whole block)
+// comes out the same before or after a turn, so it runs first, on the
+// unturned face, and the turn moves a fraction of the pixels; otherwise the
+// face is turned, then shrunk. Only the pixels the band's rows need are cut:
+// a turned face reads a narrow column of its cell, row by row, one tile after
+// another.
 void TStripBuilder::TState::BuildFace(int face, int y0, int y1, const PPixmap &target)
 {
-    const FaceCell &cell = kFaces[face];
+    const FaceCell &cell = _faces[face];
     const int cx = cell.col * _edge;
     const int cy = cell.row * _edge;
     const int turns = cell.quarterTurnsClockwise;
@@ -285,23 +345,23 @@ void TStripBuilder::TState::BuildFace(int face, int y0, int y1, const PPixmap &t
         // The rectangle of the shrunk, unturned face, then the cut pixels it samples.
         const TRect r = TurnedRowsSource(turns, _size, y0, y1);
         int sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
-        ResizeSpan(_edge, _size, r.x, r.x + r.w, &sx0, &sx1);
-        ResizeSpan(_edge, _size, r.y, r.y + r.h, &sy0, &sy1);
+        Span(r.x, r.x + r.w, &sx0, &sx1);
+        Span(r.y, r.y + r.h, &sy0, &sy1);
         const PPixmap part = Scratch(0, sx1 - sx0, sy1 - sy0);
         CopyPixelRect(cx + sx0, cy + sy0, sx1 - sx0, sy1 - sy0, 0, 0, _image, part);
         if (turns == 0) {
-            ResizeRegion(part, sx0, sy0, _edge, _edge, _size, _size, r.x, r.y, target);
+            Shrink(part, sx0, sy0, r.x, r.y, target);
             return;
         }
         const PPixmap shrunk = Scratch(1, r.w, r.h);
-        ResizeRegion(part, sx0, sy0, _edge, _edge, _size, _size, r.x, r.y, shrunk);
+        Shrink(part, sx0, sy0, r.x, r.y, shrunk);
         TurnInto(*shrunk, *target, turns);
         return;
     }
 
     // The rows of the turned face the band samples, then where they lie in the cut.
     int a = 0, b = 0;
-    ResizeSpan(_edge, _size, y0, y1, &a, &b);
+    Span(y0, y1, &a, &b);
     const TRect r = TurnedRowsSource(turns, _edge, a, b);
     const PPixmap part = Scratch(0, r.w, r.h);
     CopyPixelRect(cx + r.x, cy + r.y, r.w, r.h, 0, 0, _image, part);
@@ -310,11 +370,11 @@ void TStripBuilder::TState::BuildFace(int face, int y0, int y1, const PPixmap &t
         turned = Scratch(1, _edge, b - a);
         TurnInto(*part, *turned, turns);
     }
-    ResizeRegion(turned, 0, a, _edge, _edge, _size, _size, 0, y0, target);
+    Shrink(turned, 0, a, 0, y0, target);
 }
 
-TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor)
-    : _state(std::make_unique<TState>(std::move(image), edge, factor))
+TStripBuilder::TStripBuilder(PPixmap image, int edge, int factor, const TStripStyle &style)
+    : _state(std::make_unique<TState>(std::move(image), edge, factor, style))
 {
 }
 
@@ -326,9 +386,9 @@ int TStripBuilder::Height() const { return _state->_size; }
 
 void TStripBuilder::BuildRows(int y0, int y1, const PPixmap &band) { _state->BuildRows(y0, y1, band); }
 
-PPixmap AssembleStrip(const PPixmap &image, int edge, int factor)
+PPixmap AssembleStrip(const PPixmap &image, int edge, int factor, const TStripStyle &style)
 {
-    TStripBuilder builder(image, edge, factor);
+    TStripBuilder builder(image, edge, factor, style);
     PPixmap strip = TPixmap::Create(builder.Width(), builder.Height(), FMT_RGBA8888, 4);
     for (int y0 = 0; y0 < builder.Height(); y0 += kAssemblyBandRows) {
         ReportProgress(PROGRESS_BUILDING, y0, builder.Height());

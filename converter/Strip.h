@@ -11,21 +11,44 @@
 
 namespace cubestrip {
 
+// How the faces lie in the cross: upright (3 x 4 cells), lying (4 x 3), or,
+// where a cross is read from a file, whichever its shape is (see
+// FindCrossShape).
+enum class TCrossLayout : int { Vertical, Horizontal, Auto };
+
+// How a face is shrunk by the factor: the mean of the middle 2 x 2 of each
+// block (a bilinear sample at its centre, the program's), or the mean of the
+// whole block.
+enum class TShrinkFilter : int { Bilinear, Box };
+
+// How a strip is cut and shrunk beyond its edge and factor.
+struct CUBESTRIP_API TStripStyle {
+    TCrossLayout layout = TCrossLayout::Vertical; // Vertical or Horizontal; Auto is refused here
+    TShrinkFilter filter = TShrinkFilter::Bilinear;
+    bool linear = false; // shrink R, G, B in linear light (sRGB curve)
+};
+
 // Whether AssembleStrip, TStripBuilder and SaveStripPNG take these
-// arguments, and if not, why: the image must be there and hold 3 x 4 cells of
-// edge x edge pixels (edge at least 1), the factor must be 1, 2, 4, 8, 16 or
-// 32, and the strip's width must fit an int. An edge below the factor passes:
-// its strip has no rows.
-CUBESTRIP_API TStatus CheckStripArguments(const PPixmap &image, int edge, int factor);
+// arguments, and if not, why: the image must be there and hold the style's
+// cross of edge x edge cells (3 x 4, or 4 x 3 lying), the factor must be 1,
+// 2, 4, 8, 16 or 32, the style's layout Vertical or Horizontal and its filter
+// a known one, and the strip's width must fit an int. An edge below the
+// factor passes: its strip has no rows; so does edge 0.
+CUBESTRIP_API TStatus CheckStripArguments(const PPixmap &image, int edge, int factor,
+                                          const TStripStyle &style = {});
 // Its first check: the factor alone.
 CUBESTRIP_API TStatus CheckStripFactor(int factor);
 
 // Cuts the six faces out of a 3 x 4 cross of edge x edge cells, turns faces
 // 0, 1 and 5, shrinks each by factor and lays them left to right in one
-// FMT_RGBA8888 strip of (edge * 6) / factor x edge / factor pixels.
-// Built a band of rows at a time by TStripBuilder. Raises TRuntimeException
-// with CheckStripArguments' reason for arguments it refuses.
-CUBESTRIP_API PPixmap AssembleStrip(const PPixmap &image, int edge, int factor);
+// FMT_RGBA8888 strip of (edge * 6) / factor x edge / factor pixels. A lying
+// cross (4 x 3 cells) is read as the upright one it folds into: the cell at
+// the right end of its middle row, turned by a half turn, is the upright
+// cross's bottom cell. Built a band of rows at a time by TStripBuilder.
+// Raises TRuntimeException with CheckStripArguments' reason for arguments it
+// refuses.
+CUBESTRIP_API PPixmap AssembleStrip(const PPixmap &image, int edge, int factor,
+                                    const TStripStyle &style = {});
 
 // Makes AssembleStrip's strip a band of rows at a time, into the caller's
 // memory, so that the whole strip need never exist; each row comes out as
@@ -34,7 +57,7 @@ class CUBESTRIP_API TStripBuilder {
   public:
     // Raises TRuntimeException with CheckStripArguments' reason for
     // arguments it refuses.
-    TStripBuilder(PPixmap image, int edge, int factor);
+    TStripBuilder(PPixmap image, int edge, int factor, const TStripStyle &style = {});
     TStripBuilder(const TStripBuilder &) = delete;
     TStripBuilder &operator=(const TStripBuilder &) = delete;
 

@@ -38,7 +38,8 @@ int BandRowsFor(int width, int height)
 // waits for it.
 class TBandRing {
   public:
-    TBandRing(const PPixmap &image, int edge, int factor, int bandRows) : _builder(image, edge, factor)
+    TBandRing(const PPixmap &image, int edge, int factor, const TStripStyle &style, int bandRows)
+        : _builder(image, edge, factor, style)
     {
         const int height = _builder.Height();
         _rows =
@@ -129,12 +130,18 @@ class TBandRing {
 int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target, int compression,
                  int bandRows)
 {
+    return SaveStripPNG(image, edge, factor, TStripStyle{}, target, compression, bandRows);
+}
+
+int SaveStripPNG(const PPixmap &image, int edge, int factor, const TStripStyle &style, const TSource &target,
+                 int compression, int bandRows)
+{
     // Refused before the target is touched, as SavePixmapPNG refuses.
-    if (const TStatus accepted = CheckStripArguments(image, edge, factor); !accepted) {
+    if (const TStatus accepted = CheckStripArguments(image, edge, factor, style); !accepted) {
         RecordSaveFailure(accepted.Reason());
         return 0;
     }
-    TBandRing ring(image, edge, factor, bandRows);
+    TBandRing ring(image, edge, factor, style, bandRows);
     return SaveBandsPNG(
         ring.Width(), ring.Height(), FMT_RGBA8888, [&ring](int y) { return ring.Band(y); }, target,
         compression);

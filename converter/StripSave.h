@@ -6,6 +6,7 @@
 #include "../pixmap/Pixmap.h"
 #include "../runtime/Api.h"
 #include "../stream/OpenStream.h"
+#include "Strip.h"
 
 namespace cubestrip {
 
@@ -19,5 +20,8 @@ namespace cubestrip {
 // left as a failed save leaves it; the second thread has ended by then.
 CUBESTRIP_API int SaveStripPNG(const PPixmap &image, int edge, int factor, const TSource &target,
                                int compression, int bandRows = 0);
+// The same for AssembleStrip(image, edge, factor, style).
+CUBESTRIP_API int SaveStripPNG(const PPixmap &image, int edge, int factor, const TStripStyle &style,
+                               const TSource &target, int compression, int bandRows = 0);
 
 } // namespace cubestrip
