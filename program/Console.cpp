@@ -10,7 +10,9 @@
 
 namespace cubestrip {
 
-void TConsoleWriter::WriteLine(const TString &text) { WriteText(text + u"\r\n"); }
+void TConsoleWriter::SetLineEnd(const TString &end) { _lineEnd = end; }
+
+void TConsoleWriter::WriteLine(const TString &text) { WriteText(text + _lineEnd); }
 
 void TConsoleWriter::WriteText(const TString &text)
 {
@@ -114,12 +116,36 @@ void AppendEscaped(TString &text, unsigned char byte)
     text += static_cast<char16_t>(u'0' + (byte & 7));
 }
 
+std::vector<TNamePiece> PiecesOf(const TString &name, TPathStyle style)
+{
+    return style == TPathStyle::Posix ? PiecesOfUtf8(BytesFromString(name)) : PiecesOfUtf16(name);
+}
+
 } // namespace
+
+TString JsonString(const TString &name, TPathStyle style)
+{
+    TString text = u"\"";
+    for (const TNamePiece &piece : PiecesOf(name, style)) {
+        const uint32_t c = piece.bytes.empty() ? piece.character : 0xFFFD;
+        if (c == u'"' || c == u'\\') {
+            text += u'\\';
+            text += static_cast<char16_t>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            text += u"\\u00";
+            text += static_cast<char16_t>(kHex[c >> 4]);
+            text += static_cast<char16_t>(kHex[c & 15]);
+        } else {
+            AppendCharacter(text, c);
+        }
+    }
+    return text + u"\"";
+}
 
 TString ShownName(const TString &name, TPathStyle style)
 {
-    const std::vector<TNamePiece> pieces =
-        style == TPathStyle::Posix ? PiecesOfUtf8(BytesFromString(name)) : PiecesOfUtf16(name);
+    const std::vector<TNamePiece> pieces = PiecesOf(name, style);
     bool plain = !name.empty();
     for (const TNamePiece &piece : pieces)
         plain = plain && IsShownAsItIs(piece);

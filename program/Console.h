@@ -28,6 +28,9 @@ class TConsoleWriter {
     }
 
     void WriteLine(const TString &text);
+    // The classic lines end in CR LF on every platform; the option form's
+    // end as the platform's text does (NativeLineEnd).
+    void SetLineEnd(const TString &end);
     // The text as it is, no line end, flushed; for a line that rewrites itself.
     void WriteText(const TString &text);
 
@@ -37,6 +40,7 @@ class TConsoleWriter {
     FILE *_out;
     TFailure _failure;
     TEncoding _encoding;
+    TString _lineEnd = u"\r\n";
 };
 
 // A name (of a file, a folder, an argument) as a person should see it on
@@ -47,5 +51,10 @@ class TConsoleWriter {
 // ('a'$'\n''b'), so it cannot steer the terminal and stays on one line, and a
 // shell takes it back whole; the empty name is ''.
 TString ShownName(const TString &name, TPathStyle style = NativePathStyle());
+
+// A name as a JSON string, quotes and escapes included, for a writer that
+// joins pairs: its characters read as ShownName reads them, each byte that is
+// no UTF-8 as U+FFFD.
+TString JsonString(const TString &name, TPathStyle style = NativePathStyle());
 
 } // namespace cubestrip

@@ -12,9 +12,9 @@ namespace cubestrip {
 
 namespace {
 
-TString MissingReason(const TString &input, const TString &startFolder)
+TString MissingReason(const TString &input, const TString &startFolder, bool inProgramFolder)
 {
-    if (!IsRelativePath(input))
+    if (!inProgramFolder || !IsRelativePath(input))
         return u"no such file";
     const TString here = WorkingDirectory();
     TString reason = u"no such file in the program's folder";
@@ -41,7 +41,7 @@ TString FullPathHint(const TString &startFolder, const TString &there)
            ShownName(there);
 }
 
-TString LoadFailureReason(const TString &input, const TString &startFolder)
+TString LoadFailureReason(const TString &input, const TString &startFolder, bool inProgramFolder)
 {
     const TString refusal = LastReaderRefusal();
     if (!refusal.empty())
@@ -51,7 +51,7 @@ TString LoadFailureReason(const TString &input, const TString &startFolder)
         return u"cannot be opened, or is not recognised as a BMP, TGA or PNG image";
     TString systemReason;
     switch (PathKind(input, &systemReason)) {
-    case PATH_MISSING: return MissingReason(input, startFolder);
+    case PATH_MISSING: return MissingReason(input, startFolder, inProgramFolder);
     case PATH_FOLDER: return u"is a folder, not an image file";
     case PATH_UNREADABLE: return u"cannot be read: permission denied";
     case PATH_SOCKET: return u"is a socket, not an image file";

@@ -16,6 +16,8 @@
 #include "converter/StripSave.h"
 #include "program/Console.h"
 #include "program/FailureReasons.h"
+#include "program/LoadProgress.h"
+#include "program/Messages.h"
 #include "program/ProgressLine.h"
 #include "program/Usage.h"
 #include "runtime/Path.h"
@@ -39,20 +41,7 @@ const TString kAspectLine = u"Image must have 3:4 aspect ratio";
 const TString kLoadFailedLine = u"Failed to load image.";
 TString SaveFailedLine(const TString &output) { return u"Failed to save file \"" + output + u"\"."; }
 
-// For people, on standard error: "cubestrip: NAME: REASON", and for a run
-// that succeeded but may not have done what was meant, "cubestrip: NAME:
-// warning: TEXT". Names are shown as their owner would type them.
-TString ReasonLine(const TString &name, const TString &reason)
-{
-    return u"cubestrip: " + ShownName(name) + u": " + reason;
-}
-TString WarningLine(const TString &name, const TString &text)
-{
-    return ReasonLine(name, u"warning: " + text);
-}
 TString Number(int64_t n) { return StringFromBytes(std::to_string(n)); }
-// The run's own reason for refusing to save.
-const TString kOutputIsInput = u"the output is the input file";
 const TString kEmptyInput = u"the input name is empty";
 TString FactorReason(int factor, size_t ignored)
 {
@@ -62,12 +51,6 @@ TString FactorReason(int factor, size_t ignored)
     else if (ignored > 1)
         reason += u"; " + Number(int64_t(ignored)) + u" more arguments were ignored";
     return reason;
-}
-TString UncoveredColumnsWarning(int edge, int factor, int width, int height, int uncovered)
-{
-    return u"the face edge (" + Number(edge) + u") is not a multiple of the factor (" + Number(factor) +
-           u"): the strip is " + Number(width) + u" x " + Number(height) + u" pixels and " +
-           Number(uncovered) + (uncovered == 1 ? u" column belongs" : u" columns belong") + u" to no face";
 }
 TString OtherFileWarning(const TString &converted, const TString &strip, const TString &startFolder,
                          const TString &there)
@@ -128,34 +111,12 @@ class TRunProgress {
     bool _terminal;
 };
 
-// The input stream of a load, reporting how far the readers have read.
-class TLoadProgressStream : public TStreamWrapper {
-  public:
-    int Read(void *buf, int count) override
-    {
-        const int n = TStreamWrapper::Read(buf, count);
-        if (_stream)
-            ReportProgress(PROGRESS_LOADING, _stream->Pos(), _size);
-        return n;
-    }
-
-    int64_t _size = 0;
-};
-
 // Loads the input; on a terminal through a stream that reports progress.
 PPixmap LoadWithProgress(const TString &input, TRunProgress &progress)
 {
     if (!progress.OnTerminal())
         return LoadPixmap(TSource(input));
-    PStream file = ReadStream(TSource(input));
-    if (!file)
-        return LoadPixmap(TSource(input));
-    TStreamCloser closer(file);
-    auto counted = std::make_shared<TLoadProgressStream>();
-    counted->SetStream(file);
-    counted->_size = file->Size();
-    progress.NoteInputSize(counted->_size);
-    return LoadPixmap(TSource(PStream(counted)));
+    return LoadReportingProgress(input, [&progress](int64_t size) { progress.NoteInputSize(size); });
 }
 
 TResult<PPixmap> LoadInput(const TCommandLine &line, const TString &startFolder, TRunProgress &progress)

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "program/CommandLine.h"
+#include "program/OptionRun.h"
+#include "program/Options.h"
 #include "program/Run.h"
 #include "program/Startup.h"
 #include "runtime/Object.h"
@@ -34,10 +37,19 @@ int main(int argc, char **argv)
         SetBinaryStandardStreams();
         // The program's large blocks are filled whole as soon as they are had.
         SetLargeBlockAdvice(true);
-        const TString startFolder = EnterProgramFolder();
-        const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
-        TConsoleWriter console(stdout);
+        const std::vector<TString> args = ProgramArguments(argc, argv);
         TConsoleWriter errors(stderr, TConsoleWriter::IGNORE_FAILURE, TConsoleWriter::PAIRS_JOINED);
+        if (IsOptionForm(args)) {
+            // Names resolve against the current folder here, and lines end
+            // as the platform's do.
+            TConsoleWriter out(stdout, TConsoleWriter::RAISE_ON_FAILURE, TConsoleWriter::PAIRS_JOINED);
+            out.SetLineEnd(NativeLineEnd());
+            errors.SetLineEnd(NativeLineEnd());
+            return RunOptionForm(args, out, errors);
+        }
+        const TString startFolder = EnterProgramFolder();
+        const TCommandLine line = ParseCommandLine(args);
+        TConsoleWriter console(stdout);
         return RunConverter(line, startFolder, console, errors);
     } catch (const TObject &error) {
         return ReportUncaught(error.ToString());

@@ -24,4 +24,15 @@ std::vector<TString> ProgramArguments(int argc, char **argv)
     return args;
 }
 
+std::vector<TString> ExpandInputName(const TString &name) { return {name}; }
+
+int64_t PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? int64_t(pages) * size : 0;
+}
+
+const char16_t *NativeLineEnd() { return u"\n"; }
+
 } // namespace cubestrip

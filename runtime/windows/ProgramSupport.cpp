@@ -9,6 +9,7 @@
 
 #include <direct.h>
 
+#include <algorithm>
 #include <cwchar>
 
 // msvcrt's own splitting of the wide command line; its headers leave it out.
@@ -49,5 +50,35 @@ std::vector<TString> ProgramArguments(int argc, char **argv)
         args.push_back(StringFromWide(wide[i], wcslen(wide[i])));
     return args;
 }
+
+std::vector<TString> ExpandInputName(const TString &name)
+{
+    const TString folder = FolderOf(name, TPathStyle::Windows);
+    const TString last = name.substr(folder.size());
+    if (last.find_first_of(u"*?") == TString::npos || !IsUsableName(name, TPathStyle::Windows))
+        return {name};
+    std::vector<TString> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileExW(SystemName(name).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            found.push_back(folder + StringFromWide(entry.cFileName, wcslen(entry.cFileName)));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+int64_t PhysicalMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) ? int64_t(status.ullTotalPhys) : 0;
+}
+
+const char16_t *NativeLineEnd() { return u"\r\n"; }
 
 } // namespace cubestrip

@@ -89,3 +89,46 @@ TEST(ShownName, ShowsCharactersAndQuotesWhatCouldSteerTheTerminal)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNoUtf8)
+{
+    struct Case {
+        TString name;
+        TPathStyle style;
+        TString json;
+    } cases[] = {
+        {u"sky.bmp", TPathStyle::Posix, u"\"sky.bmp\""},
+        {u"", TPathStyle::Posix, u"\"\""},
+        {u"a\"b\\c", TPathStyle::Posix, u"\"a\\\"b\\\\c\""},
+        {u"a\tb\n\x1b\x7f", TPathStyle::Posix, u"\"a\\u0009b\\u000a\\u001b\\u007f\""},
+        // POSIX names are bytes, read as UTF-8: C3 A9 is one letter, FF none.
+        {u"ciel-\u00c3\u00a9\u00ff", TPathStyle::Posix, u"ciel-\u00e9\ufffd"},
+        // Windows names are UTF-16: a pair is one character, a lone half none.
+        {u"\u00e9\U0001F600\xd800", TPathStyle::Windows, u"\"\u00e9\U0001F600\ufffd\""},
+    };
+    for (Case &c : cases) {
+        if (c.json.front() != u'"')
+            c.json = u"\"" + c.json + u"\"";
+        EXPECT_EQ(BytesFromString(JsonString(c.name, c.style)), BytesFromString(c.json))
+            << BytesFromString(c.name);
+    }
+}
+
+TEST(ConsoleWriter, EndsLinesAsItIsTold)
+{
+    FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    TConsoleWriter writer(out);
+    writer.WriteLine(u"a");
+    writer.SetLineEnd(u"\n");
+    writer.WriteLine(u"b");
+    std::rewind(out);
+    char buf[16] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buf, n), "a\r\nb\n");
+}
+
+} // namespace

@@ -566,10 +566,6 @@ const FeedbackCase kFeedbackCases[] = {
      "cubestrip: ten_strip.png: warning: the face edge (10) is not a multiple of the factor (4): the strip "
      "is "
      "15 x 2 pixels and 3 columns belong to no face\r\n"},
-    {"DashV", {"-V"}, 1, kLoadFailed, "cubestrip: -V: {MISSING}{OPTIONS}\r\n"},
-    {"DashX", {"-x"}, 1, kLoadFailed, "cubestrip: -x: {MISSING}{OPTIONS}\r\n"},
-    {"DashDashVerbose", {"--verbose"}, 1, kLoadFailed, "cubestrip: --verbose: {MISSING}{OPTIONS}\r\n"},
-    {"DashDash", {"--"}, 1, kLoadFailed, "cubestrip: --: {MISSING}{OPTIONS}\r\n"},
     {"Dash", {"-"}, 1, kLoadFailed, "cubestrip: -: {MISSING}{OPTIONS}\r\n"},
     {"SlashQuestionMark",
      {"/?"},
@@ -760,17 +756,17 @@ TEST_F(EndToEnd, VersionNamesTheLibrariesItRunsWithAndTheLicence)
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(EndToEnd, OptionsAreInputsWhenSuchAFileExistsOrAFactorFollows)
+TEST_F(EndToEnd, AnOptionAloneIsAnInputWhenSuchAFileExists)
 {
     WriteFileBytes(Home("--version"), Bmp24(12, 16));
     Result file = Run({"--version"});
     EXPECT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(file.out, "Loading \"--version\"...\r\n");
     ExpectStripOfTestCross(Home("--version_strip.png"), 4, false);
-
+    // With more arguments it is the option form's, which answers it.
     Result withFactor = Run({"--help", "2"});
-    EXPECT_EQ(withFactor.status, 1);
-    EXPECT_EQ(withFactor.out, "Loading \"--help\"...\r\nFailed to load image.\r\n");
+    EXPECT_EQ(withFactor.status, 0);
+    EXPECT_EQ(withFactor.out.rfind("Usage: cubestrip [INPUT [FACTOR]]", 0), 0u) << withFactor.out;
 }
 
 // The progress line as a terminal receives it: every "\r"-separated piece a
