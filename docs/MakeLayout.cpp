@@ -6,11 +6,13 @@
 // their face index and an arrow pointing up, and whose unused corner cells are
 // grey and crossed out. Running cubestrip on it shows where every face lands
 // in the strip and how it is turned. Integer drawing only, so the same program
-// always writes the same pixels.
-// Usage: make_layout OUT.png
+// always writes the same pixels. With --horizontal it draws the 4 x 3 cross
+// that folds into the same upright one: cubestrip makes the same strip of it.
+// Usage: make_layout [--horizontal] OUT.png
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "codecs/PngWriter.h"
@@ -59,16 +61,22 @@ constexpr int kGlyphScale = 5;
 
 class Canvas {
   public:
-    Canvas() : _rgb(size_t(kWidth) * kHeight * 3, 0) {}
+    Canvas(int width, int height) : _width(width), _height(height), _rgb(size_t(width) * height * 3, 0) {}
 
     void Put(int x, int y, Rgb c)
     {
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+        if (x < 0 || y < 0 || x >= _width || y >= _height)
             return;
-        uint8_t *p = &_rgb[(size_t(y) * kWidth + size_t(x)) * 3];
+        uint8_t *p = &_rgb[(size_t(y) * _width + size_t(x)) * 3];
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
+    }
+
+    Rgb Get(int x, int y) const
+    {
+        const uint8_t *p = &_rgb[(size_t(y) * _width + size_t(x)) * 3];
+        return {p[0], p[1], p[2]};
     }
 
     void Fill(int x0, int y0, int w, int h, Rgb c)
@@ -79,8 +87,11 @@ class Canvas {
     }
 
     uint8_t *Pixels() { return _rgb.data(); }
+    int Width() const { return _width; }
+    int Height() const { return _height; }
 
   private:
+    int _width, _height;
     std::vector<uint8_t> _rgb;
 };
 
@@ -148,26 +159,47 @@ void FaceCell(Canvas &canvas, int face)
     Digit(canvas, x0, y0, face);
 }
 
+// The horizontal cross the upright one folds out of: its top three rows as
+// they are, and the cell below the middle turned by a half into the right
+// end of the middle row.
+Canvas Unfolded(const Canvas &upright)
+{
+    Canvas wide(kEdge * 4, kEdge * 3);
+    for (int y = 0; y < kEdge * 3; ++y)
+        for (int x = 0; x < kEdge * 3; ++x)
+            wide.Put(x, y, upright.Get(x, y));
+    UnusedCell(wide, 3 * kEdge, 0);
+    UnusedCell(wide, 3 * kEdge, 2 * kEdge);
+    for (int v = 0; v < kEdge; ++v)
+        for (int u = 0; u < kEdge; ++u)
+            wide.Put(3 * kEdge + u, kEdge + v, upright.Get(kEdge + kEdge - 1 - u, 3 * kEdge + kEdge - 1 - v));
+    return wide;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_layout OUT.png\n");
+    const bool horizontal = argc == 3 && std::string(argv[1]) == "--horizontal";
+    if (argc != 2 && !horizontal) {
+        std::fprintf(stderr, "usage: make_layout [--horizontal] OUT.png\n");
         return 2;
     }
+    const char *out = argv[argc - 1];
     try {
-        Canvas canvas;
+        Canvas upright(kWidth, kHeight);
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 3; ++col)
                 if (col != 1 && row != 1)
-                    UnusedCell(canvas, col * kEdge, row * kEdge);
+                    UnusedCell(upright, col * kEdge, row * kEdge);
         for (int face = 0; face < 6; ++face)
-            FaceCell(canvas, face);
+            FaceCell(upright, face);
+        Canvas canvas = horizontal ? Unfolded(upright) : upright;
 
-        PPixmap picture = TPixmap::CreateStatic(canvas.Pixels(), kWidth, kHeight, kWidth * 3, FMT_RGB888);
-        if (!SavePixmapPNG(picture, TSource(argv[1]), 9)) {
-            std::fprintf(stderr, "make_layout: cannot write %s\n", argv[1]);
+        PPixmap picture = TPixmap::CreateStatic(canvas.Pixels(), canvas.Width(), canvas.Height(),
+                                                canvas.Width() * 3, FMT_RGB888);
+        if (!SavePixmapPNG(picture, TSource(out), 9)) {
+            std::fprintf(stderr, "make_layout: cannot write %s\n", out);
             return 1;
         }
     } catch (const std::exception &error) {

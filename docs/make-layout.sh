@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The cubestrip authors
 # SPDX-License-Identifier: MIT
 # Rebuilds make_layout and cubestrip, redraws docs/layout-cross.png and runs
-# cubestrip on it to make docs/layout-strip.png. The drawing is integer-only,
+# cubestrip on it to make docs/layout-strip.png; draws the horizontal cross
+# that folds into it, docs/layout-cross-horizontal.png. The drawing is integer-only,
 # so the same sources give the same bytes.
 # Builds into $CUBESTRIP_BUILD_DIR, else build/ (configured as Release when new).
 set -euo pipefail
@@ -21,7 +22,9 @@ cmake --build "$BUILD" --target make_layout cubestrip -j "$JOBS"
 WORK=$(cd "$(mktemp -d)" && pwd)
 trap 'rm -rf "$WORK"' EXIT
 "$BUILD/make_layout" "$WORK/layout.png"
+"$BUILD/make_layout" --horizontal "$WORK/layout-horizontal.png"
 "$BUILD/cubestrip" "$WORK/layout.png" >/dev/null
 cp "$WORK/layout.png" "$ROOT/docs/layout-cross.png"
+cp "$WORK/layout-horizontal.png" "$ROOT/docs/layout-cross-horizontal.png"
 cp "$WORK/layout_strip.png" "$ROOT/docs/layout-strip.png"
-echo "Wrote docs/layout-cross.png and docs/layout-strip.png"
+echo "Wrote docs/layout-cross.png, docs/layout-cross-horizontal.png and docs/layout-strip.png"

@@ -238,4 +238,51 @@ TEST_F(LibraryConsumer, AsAPartOfAnotherProjectItLeavesItsInstallAndPackageAlone
     EXPECT_EQ(listing.out.find("cubestrip"), std::string::npos) << listing.out;
 }
 
+// cubestrip_add_strips in a game's build: one rule a strip, made again
+// only when its input changes, each strip the program's own.
+TEST_F(LibraryConsumer, AddStripsMakesStripsDuringTheBuildWithTheInstalledProgram)
+{
+    TempDir work;
+    for (const char *component : {"development", "library", "program"}) {
+        const ProgramResult install =
+            RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
+                           " --component " + component + " --prefix " + ShellQuote(work.File("prefix")));
+        ASSERT_EQ(install.status, 0) << Commands(install);
+    }
+    const std::string source = work.File("source");
+    fs::create_directories(Utf8Path(source) / "skies");
+    const std::string lists = "cmake_minimum_required(VERSION 3.20)\n"
+                              "project(game C)\n"
+                              "find_package(cubestrip 1 REQUIRED)\n"
+                              "cubestrip_add_strips(TARGET skies INPUTS skies/day.bmp skies/dusk.tga\n"
+                              "                     OUTPUT_DIRECTORY strips FACTOR 2 FILTER box)\n";
+    WriteFileBytes(source + "/CMakeLists.txt", std::vector<uint8_t>(lists.begin(), lists.end()));
+    const auto colour = [](int x, int y, uint8_t rgb[3]) {
+        rgb[0] = uint8_t(x * 9);
+        rgb[1] = uint8_t(y * 5);
+        rgb[2] = uint8_t(x + y);
+    };
+    WriteFileBytes(source + "/skies/day.bmp", Bmp24(24, 32, colour));
+    WriteFileBytes(source + "/skies/dusk.tga", Tga32(32, 24, colour));
+
+    const std::string build = work.File("build");
+    const ProgramResult built = CmakeBuild(source, build, "-DCMAKE_PREFIX_PATH=" + ShellQuote(work.File("prefix")));
+    ASSERT_EQ(built.status, 0) << Commands(built);
+    for (const char *stem : {"day", "dusk"}) {
+        const std::string input = source + "/skies/" + stem + (stem[1] == 'a' ? ".bmp" : ".tga");
+        const std::string expected = work.File(std::string(stem) + ".png");
+        const ProgramResult run = RunProgram(CS_PROGRAM, {"-f", "2", "--filter", "box", "-o", expected, input});
+        ASSERT_EQ(run.status, 0) << Commands(run);
+        EXPECT_TRUE(ReadFileBytes(build + "/strips/" + stem + "_strip.png") == ReadFileBytes(expected)) << stem;
+    }
+
+    // A changed input makes its strip again, and only its strip.
+    WriteFileBytes(source + "/skies/day.bmp", Bmp24(48, 64, colour));
+    const ProgramResult again = RunCommandLine(ShellQuote(CS_CMAKE) + " --build " + ShellQuote(build));
+    ASSERT_EQ(again.status, 0) << Commands(again);
+    EXPECT_NE(again.out.find("day_strip.png"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("dusk_strip.png"), std::string::npos) << again.out;
+    EXPECT_EQ(ReadPng(build + "/strips/day_strip.png").width, 48 / 3 * 6 / 2);
+}
+
 } // namespace

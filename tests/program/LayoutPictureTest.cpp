@@ -19,9 +19,9 @@ namespace {
 
 std::string Docs(const std::string &name) { return std::string(CS_SOURCE_DIR) + "/docs/" + name; }
 
-int RunQuietly(const std::string &program, const std::string &arg)
+int RunQuietly(const std::string &program, const std::vector<std::string> &args)
 {
-    return RunProgram(program, {arg}).status;
+    return RunProgram(program, args).status;
 }
 
 constexpr int kEdge = 96;
@@ -31,13 +31,19 @@ TEST(LayoutPictures, MatchWhatTheProjectDrawsAndConverts)
     TempDir work;
     // Absolute paths: cubestrip resolves relative ones against its own folder.
     const std::string cross = work.File("layout.png");
-    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, cross), 0);
-    ASSERT_EQ(RunQuietly(CS_PROGRAM, cross), 0);
+    const std::string wide = work.File("wide.png");
+    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, {cross}), 0);
+    ASSERT_EQ(RunQuietly(CS_MAKE_LAYOUT, {"--horizontal", wide}), 0);
+    ASSERT_EQ(RunQuietly(CS_PROGRAM, {cross}), 0);
+    // The horizontal cross folds into the upright one: the same strip.
+    ASSERT_EQ(RunQuietly(CS_PROGRAM, {"-o", work.File("wide_strip.png"), "--", wide}), 0);
 
     struct Pair {
         std::string kept, fresh;
     } pairs[] = {{Docs("layout-cross.png"), cross},
-                 {Docs("layout-strip.png"), work.File("layout_strip.png")}};
+                 {Docs("layout-cross-horizontal.png"), wide},
+                 {Docs("layout-strip.png"), work.File("layout_strip.png")},
+                 {Docs("layout-strip.png"), work.File("wide_strip.png")}};
     for (const Pair &pair : pairs) {
         Picture kept = ReadPng(pair.kept), fresh = ReadPng(pair.fresh);
         ASSERT_GT(fresh.width, 0) << pair.fresh;
