@@ -389,7 +389,7 @@ int JobCount(const TOptionLine &line, size_t inputs)
 {
     int64_t jobs = line.jobs;
     if (jobs <= 0)
-        jobs = std::max(1u, std::thread::hardware_concurrency());
+        jobs = ProcessorCount();
     return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(jobs, int64_t(inputs))));
 }
 

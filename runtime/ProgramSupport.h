@@ -30,6 +30,10 @@ std::vector<TString> ProgramArguments(int argc, char **argv);
 // themselves.
 std::vector<TString> ExpandInputName(const TString &name);
 
+// The processors this process may run on (a CPU affinity mask or a
+// container's set counts, not the machine's); at least 1.
+int ProcessorCount();
+
 // The machine's physical memory in bytes; 0 when unknown.
 int64_t PhysicalMemoryBytes();
 

@@ -5,7 +5,11 @@
 #include "runtime/Path.h"
 #include "runtime/posix/SystemName.h"
 
+#include <sched.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace cubestrip {
 
@@ -25,6 +29,15 @@ std::vector<TString> ProgramArguments(int argc, char **argv)
 }
 
 std::vector<TString> ExpandInputName(const TString &name) { return {name}; }
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int64_t PhysicalMemoryBytes()
 {

@@ -72,6 +72,18 @@ std::vector<TString> ExpandInputName(const TString &name)
     return found;
 }
 
+int ProcessorCount()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    return 1;
+}
+
 int64_t PhysicalMemoryBytes()
 {
     MEMORYSTATUSEX status{};
