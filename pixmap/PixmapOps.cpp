@@ -361,7 +361,7 @@ void ShrinkBoxRegion(const PPixmap &part, int left, int top, int factor, int x0,
     const PPixmap p = WorkCopy(part);
     const int width = dst->width;
     const uint32_t n = uint32_t(factor) * uint32_t(factor);
-    // The first source row and column of the region's blocks, in p.
+    // Row j of the blocks of target row y, from their first column, in p.
     auto sourceRow = [&](int y, int j) {
         return p->PixelPtr((x0 * factor) - left, (y0 + y) * factor + j - top);
     };
