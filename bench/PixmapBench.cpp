@@ -36,6 +36,22 @@ void BM_ResizeFace(benchmark::State &state)
 }
 BENCHMARK(BM_ResizeFace)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The box shrink of the same face, on the stored values or in linear light.
+void BM_ShrinkFaceBox(benchmark::State &state)
+{
+    const int side = 2048, factor = int(state.range(0));
+    const PPixmap face = MakeFace(side);
+    for (auto _ : state) {
+        PPixmap small = ShrinkPixmapBox(face, factor, state.range(1) != 0);
+        benchmark::DoNotOptimize(small->pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(face->capacity));
+}
+BENCHMARK(BM_ShrinkFaceBox)
+    ->ArgNames({"factor", "linear"})
+    ->ArgsProduct({{2, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // A scale that is not a whole factor takes the general bilinear path.
 void BM_ResizeFaceGeneral(benchmark::State &state)
 {

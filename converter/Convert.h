@@ -37,9 +37,10 @@ struct CUBESTRIP_API TConvertInfo {
 CUBESTRIP_API TString CrossShapeReason(int width, int height);
 CUBESTRIP_API TString EmptyStripReason(int edge, int factor);
 
-// The layout a width x height image is read as for the layout asked for, and its face edge. Auto takes 3:4 as
-// upright (it wins where both ratios fit) and 4:3 as horizontal; Vertical and Horizontal refuse the other
-// shape. Only the two quotients are compared: an extra column or row is never read.
+// The layout a width x height image is read as for the layout asked for,
+// and its face edge. Auto takes 3:4 as upright (it wins where both ratios
+// fit) and 4:3 as horizontal; Vertical and Horizontal refuse the other shape.
+// Only the two quotients are compared: an extra column or row is never read.
 struct CUBESTRIP_API TCrossShape {
     TCrossLayout layout = TCrossLayout::Vertical;
     int edge = 0;
@@ -52,9 +53,10 @@ CUBESTRIP_API TResult<TCrossShape> FindCrossShape(int width, int height, TCrossL
 // the cubestrip program writes for that cross and factor. The options are
 // checked before the source is read. On failure the result's Reason() says
 // why, in the words the program uses: a load refusal, the cross's shape, a
-// strip with no rows, a save failure, or an option value that is unknown. A plain target path is replaced
-// only on success. Stream exceptions from a stream the caller gave, and running out of memory, raise as they
-// do from LoadPixmap and SaveStripPNG.
+// strip with no rows, a save failure, or an option value that is unknown. A
+// plain target path is replaced only on success. Stream exceptions from a
+// stream the caller gave, and running out of memory, raise as they do from
+// LoadPixmap and SaveStripPNG.
 CUBESTRIP_API TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
                                                  const TConvertOptions &options = {});
 

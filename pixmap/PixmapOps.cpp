@@ -306,13 +306,16 @@ void ResizeRegion(const PPixmap &part, int left, int top, int fullWidth, int ful
 namespace {
 
 // Target row of a box shrink by 2 from source rows top and bottom: the
-// rounded mean of each 2 x 2 block, as cheap as AverageRow's halving.
-void BoxRow2(const uint8_t *__restrict top, const uint8_t *__restrict bottom, uint8_t *__restrict out,
-             int width)
+// rounded mean of each 2 x 2 block, as cheap as AverageRow's halving. Kept
+// out of line: inlined into its caller it loses __restrict, and with it the
+// vectorised loop (half the speed).
+[[gnu::noinline]] void BoxRow2(const uint8_t *__restrict top, const uint8_t *__restrict bottom,
+                               uint8_t *__restrict out, int width)
 {
+    const ptrdiff_t stride = 8;
     for (int x = 0; x < width; ++x) {
-        const uint8_t *a = top + x * 8;
-        const uint8_t *c = bottom + x * 8;
+        const uint8_t *a = top + x * stride;
+        const uint8_t *c = bottom + x * stride;
         for (int k = 0; k < 4; ++k)
             out[4 * x + k] = uint8_t((unsigned(a[k]) + a[k + 4] + c[k] + c[k + 4] + 2) >> 2);
     }
@@ -358,7 +361,7 @@ void ShrinkBoxRegion(const PPixmap &part, int left, int top, int factor, int x0,
     const PPixmap p = WorkCopy(part);
     const int width = dst->width;
     const uint32_t n = uint32_t(factor) * uint32_t(factor);
-    // The first source row and column of the region's blocks, in p.
+    // Row j of the blocks of target row y, from their first column, in p.
     auto sourceRow = [&](int y, int j) {
         return p->PixelPtr((x0 * factor) - left, (y0 + y) * factor + j - top);
     };

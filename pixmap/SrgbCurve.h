@@ -36,10 +36,6 @@ class TSrgbCurve {
         return static_cast<uint8_t>(b);
     }
 
-    // The two formulas themselves, in double precision.
-    static double DecodeExact(double c);
-    static double EncodeExact(double l);
-
   private:
     TSrgbCurve();
 

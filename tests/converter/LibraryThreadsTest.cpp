@@ -159,6 +159,32 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
         << "six good crosses, each saved whole and in bands";
 }
 
+// Eight threads that shrink in linear light at once, the first to need the
+// sRGB tables in this program, all get the strip one thread gets after them.
+TEST(LibraryThreads, ShrinkingInLinearLightOnEightThreadsAtOnceGivesEachTheSameStrip)
+{
+    const PPixmap cross = TPixmap::Create(96, 128, FMT_RGB888, 4);
+    for (int y = 0; y < cross->height; ++y)
+        for (int x = 0; x < cross->width; ++x)
+            cross->WritePixel(x, y, int(0xFF000000u) | Mix(x, y, 1) << 16 | Mix(y, x, 2) << 8 | Mix(x, x, 3));
+    const TStripStyle styles[2] = {{TCrossLayout::Vertical, TShrinkFilter::Box, true},
+                                   {TCrossLayout::Vertical, TShrinkFilter::Bilinear, true}};
+    std::vector<std::vector<uint8_t>> made(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            const PPixmap strip = AssembleStrip(cross, 32, 2, styles[t % 2]);
+            made[size_t(t)].assign(strip->pixels, strip->pixels + strip->capacity);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < 8; ++t) {
+        const PPixmap strip = AssembleStrip(cross, 32, 2, styles[t % 2]);
+        EXPECT_EQ(made[size_t(t)], std::vector<uint8_t>(strip->pixels, strip->pixels + strip->capacity))
+            << "thread " << t;
+    }
+}
+
 // A reader registered while other threads load joins the chain without
 // disturbing their loads.
 TEST(LibraryThreads, RegisteringAReaderWhileOthersLoadIsSafe)

@@ -116,6 +116,39 @@ TEST_F(PublicEntries, EveryBadEdgeIsRefusedWithWhatItNeeds)
     EXPECT_NE(SaveReason(SaveStripPNG(_cross, 0, 1, Target(), 5)), "");
 }
 
+TEST_F(PublicEntries, EveryBadStyleIsRefusedWithWhatItNeeds)
+{
+    const auto B = TShrinkFilter::Bilinear;
+    const struct {
+        TStripStyle style;
+        int edge;
+        std::string reason;
+    } cases[] = {
+        {{TCrossLayout::Auto, B, false},
+         8,
+         "a strip is cut from a vertical or a horizontal cross; auto is for finding which one an image "
+         "holds"},
+        {{static_cast<TCrossLayout>(5), B, false}, 8, "the cross layout is unknown"},
+        {{TCrossLayout::Vertical, static_cast<TShrinkFilter>(2), true}, 8, "the shrink filter is unknown"},
+        // The upright 24 x 32 cross holds a lying one of edge 6 at most.
+        {{TCrossLayout::Horizontal, TShrinkFilter::Box, false},
+         7,
+         "the face edge (7) needs a cross of 28 x 21 pixels; the image is 24 x 32"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectRefused(
+            {
+                {"AssembleStrip", [&] { return Raised([&] { AssembleStrip(_cross, c.edge, 2, c.style); }); }},
+                {"TStripBuilder", [&] { return Raised([&] { TStripBuilder(_cross, c.edge, 2, c.style); }); }},
+                {"SaveStripPNG",
+                 [&] { return SaveReason(SaveStripPNG(_cross, c.edge, 2, c.style, Target(), 5)); }},
+            },
+            c.reason);
+    }
+    EXPECT_EQ(AssembleStrip(_cross, 6, 2, {TCrossLayout::Horizontal, B, false})->width, 18);
+}
+
 TEST_F(PublicEntries, ANullImageIsRefused)
 {
     ExpectRefused(

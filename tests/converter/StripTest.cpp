@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "converter/Convert.h"
 #include "converter/Strip.h"
 #include "pixmap/PixmapOps.h"
 
@@ -301,6 +303,194 @@ INSTANTIATE_TEST_SUITE_P(Factors, StripBands,
                                          BandCase{4, 40}, BandCase{4, 42}, BandCase{8, 48}, BandCase{8, 61},
                                          BandCase{16, 64}, BandCase{16, 70}, BandCase{32, 64},
                                          BandCase{32, 99}));
+
+// A lying cross (4 x 3 cells) of noise with a column and a row beyond its
+// cells, and the upright cross it folds into, put together here cell by
+// cell: the cells keep their places, but the right end of the middle row
+// goes, turned by a half turn, to the bottom.
+PPixmap LyingNoiseCross(int edge, uint32_t seed)
+{
+    PPixmap image = TPixmap::Create(4 * edge + 1, 3 * edge + 1, FMT_BGRA8888, 4);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image->WritePixel(x, y, static_cast<int>(seed ^ (seed >> 13)));
+        }
+    return image;
+}
+
+PPixmap FoldUpright(const PPixmap &lying, int edge)
+{
+    PPixmap upright = TPixmap::Create(3 * edge, 4 * edge, FMT_BGRA8888, 4);
+    for (int y = 0; y < 3 * edge; ++y)
+        for (int x = 0; x < 3 * edge; ++x)
+            upright->WritePixel(x, y, lying->ReadPixel(x, y));
+    for (int y = 0; y < edge; ++y)
+        for (int x = 0; x < edge; ++x)
+            upright->WritePixel(edge + x, 3 * edge + y, lying->ReadPixel(4 * edge - 1 - x, 2 * edge - 1 - y));
+    return upright;
+}
+
+// The strip of the faces cut and turned pixel by pixel, each shrunk whole.
+PPixmap StyledReferenceStrip(const PPixmap &image, int edge, int factor, TShrinkFilter filter, bool linear)
+{
+    const int size = edge / factor;
+    PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
+    for (int i = 0; i < 6; ++i) {
+        PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
+        for (int y = 0; y < edge; ++y)
+            for (int x = 0; x < edge; ++x) {
+                int sx, sy;
+                FaceSource(i, edge, x, y, sx, sy);
+                face->WritePixel(x, y, image->ReadPixel(sx, sy));
+            }
+        PPixmap small = TPixmap::Create(size, size, FMT_RGBA8888, 4);
+        if (filter == TShrinkFilter::Box)
+            small = ShrinkPixmapBox(face, factor, linear);
+        else
+            ResizeRegion(face, 0, 0, edge, edge, size, size, 0, 0, small, linear);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
+    }
+    return strip;
+}
+
+class StyledStrips : public testing::TestWithParam<BandCase> {};
+
+// For each filter, in linear light or not: the upright strip is its faces
+// turned and shrunk, in any bands; the lying cross gives the strip of the
+// upright cross it folds into, byte for byte; factor 1 is the plain strip.
+TEST_P(StyledStrips, AreTheTurnedFacesShrunkAndLyingCrossesFold)
+{
+    const BandCase &c = GetParam();
+    const PPixmap lying = LyingNoiseCross(c.edge, uint32_t(c.edge * 17 + c.factor));
+    const PPixmap upright = FoldUpright(lying, c.edge);
+    const PPixmap plain = AssembleStrip(upright, c.edge, c.factor);
+    for (TShrinkFilter filter : {TShrinkFilter::Bilinear, TShrinkFilter::Box})
+        for (bool linear : {false, true}) {
+            SCOPED_TRACE(std::string(filter == TShrinkFilter::Box ? "box" : "bilinear") +
+                         (linear ? ", linear" : ""));
+            const TStripStyle style{TCrossLayout::Vertical, filter, linear};
+            const PPixmap strip = AssembleStrip(upright, c.edge, c.factor, style);
+            const PPixmap expected = StyledReferenceStrip(upright, c.edge, c.factor, filter, linear);
+            ASSERT_EQ(strip->width, expected->width);
+            ASSERT_EQ(strip->height, expected->height);
+            for (int y = 0; y < expected->height; ++y)
+                ASSERT_EQ(Row(strip, y), Row(expected, y)) << "row " << y;
+            if (c.factor == 1) {
+                for (int y = 0; y < plain->height; ++y)
+                    ASSERT_EQ(Row(strip, y), Row(plain, y)) << "factor 1, row " << y;
+            }
+
+            const TStripStyle lyingStyle{TCrossLayout::Horizontal, filter, linear};
+            const PPixmap folded = AssembleStrip(lying, c.edge, c.factor, lyingStyle);
+            ASSERT_EQ(folded->width, strip->width);
+            ASSERT_EQ(folded->height, strip->height);
+            for (int y = 0; y < strip->height; ++y)
+                ASSERT_EQ(Row(folded, y), Row(strip, y)) << "lying cross, row " << y;
+
+            TStripBuilder builder(lying, c.edge, c.factor, lyingStyle);
+            PPixmap band = TPixmap::Create(builder.Width(), 3, FMT_RGBA8888, 4);
+            for (int y0 = 0; y0 < builder.Height(); y0 += 3) {
+                const int y1 = std::min(y0 + 3, builder.Height());
+                builder.BuildRows(y0, y1, band);
+                for (int y = y0; y < y1; ++y)
+                    ASSERT_EQ(Row(band, y - y0), Row(strip, y)) << "bands of 3, row " << y;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, StyledStrips,
+                         testing::Values(BandCase{1, 5}, BandCase{2, 8}, BandCase{2, 9}, BandCase{4, 8},
+                                         BandCase{4, 10}, BandCase{4, 6}, BandCase{8, 21}, BandCase{2, 130}));
+
+// A cross of edge 3 whose cells all hold red 40 i + 10 j at (i, j), shrunk
+// by 2 in boxes: each turned face gives the mean of the block at its top
+// left, which lies in another corner of the cell for each turn, and the
+// turned face's last row and column are not read.
+TEST(AssembleStrip, BoxesTheTurnedFaceWhenTheFactorDoesNotDivide)
+{
+    PPixmap image = TPixmap::Create(9, 12, FMT_RGB888, 4);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 9; ++x)
+            image->WritePixel(x, y, Argb(255, 40 * (x % 3) + 10 * (y % 3), 0, 0));
+    const PPixmap strip = AssembleStrip(image, 3, 2, {TCrossLayout::Vertical, TShrinkFilter::Box, false});
+    ASSERT_EQ(strip->width, 9);
+    ASSERT_EQ(strip->height, 1);
+    // Face 0 (counter-clockwise) reads the cell's top right 2 x 2 (40, 80,
+    // 50, 90), face 1 (clockwise) its bottom left (10, 50, 20, 60), face 5
+    // (half turn) its bottom right (50, 90, 60, 100), the others its top left
+    // (0, 40, 10, 50). Faces stand at x = 0, 1, 3, 4, 6, 7.
+    EXPECT_EQ(Row(strip, 0),
+              (std::vector<int>{Argb(255, 65, 0, 0), Argb(255, 35, 0, 0), 0, Argb(255, 25, 0, 0),
+                                Argb(255, 25, 0, 0), 0, Argb(255, 25, 0, 0), Argb(255, 75, 0, 0), 0}));
+}
+
+// Values worked out by hand on small faces: every cell of an edge-4 cross
+// holds a bright middle 2 x 2 (red 255, green 128) in a black ring, its alpha
+// 0 in the top half and 255 in the bottom half of the cell.
+TEST(AssembleStrip, BoxAndLinearLightOnHandWorkedFaces)
+{
+    PPixmap image = TPixmap::Create(12, 16, FMT_BGRA8888, 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int i = x % 4, j = y % 4;
+            const bool middle = i >= 1 && i <= 2 && j >= 1 && j <= 2;
+            image->WritePixel(x, y, Argb(j < 2 ? 0 : 255, middle ? 255 : 0, middle ? 128 : 0, 0));
+        }
+    const struct {
+        int factor;
+        TShrinkFilter filter;
+        bool linear;
+        int pixel[4]; // of a 2 x 2 face from factor 2 (one at factor 4): top left, top right, bottom left,
+                      // right
+    } cases[] = {
+        // Each 2 x 2 block holds one bright pixel: red 255 / 4 = 63.75, green
+        // 32; in linear light 0.25 gives 137 and 0.2159 / 4 gives 66. Alpha
+        // 0 or 255 (bilinear and box alike).
+        {2,
+         TShrinkFilter::Box,
+         false,
+         {Argb(0, 64, 32, 0), Argb(0, 64, 32, 0), Argb(255, 64, 32, 0), Argb(255, 64, 32, 0)}},
+        {2,
+         TShrinkFilter::Box,
+         true,
+         {Argb(0, 137, 66, 0), Argb(0, 137, 66, 0), Argb(255, 137, 66, 0), Argb(255, 137, 66, 0)}},
+        {2,
+         TShrinkFilter::Bilinear,
+         false,
+         {Argb(0, 63, 32, 0), Argb(0, 63, 32, 0), Argb(255, 63, 32, 0), Argb(255, 63, 32, 0)}},
+        {2,
+         TShrinkFilter::Bilinear,
+         true,
+         {Argb(0, 137, 66, 0), Argb(0, 137, 66, 0), Argb(255, 137, 66, 0), Argb(255, 137, 66, 0)}},
+        // By 4: bilinear reads only the bright middle; a box reads all 16,
+        // and alpha 8 x 255 / 16 is 127.5: the box rounds it to 128, the
+        // bilinear middle (two 0, two 255) floors it to 127.
+        {4, TShrinkFilter::Bilinear, false, {Argb(127, 255, 128, 0)}},
+        {4, TShrinkFilter::Bilinear, true, {Argb(127, 255, 128, 0)}},
+        {4, TShrinkFilter::Box, false, {Argb(128, 64, 32, 0)}},
+        {4, TShrinkFilter::Box, true, {Argb(128, 137, 66, 0)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "factor " << c.factor << (c.filter == TShrinkFilter::Box ? " box" : " bilinear")
+                     << (c.linear ? " linear" : ""));
+        const PPixmap strip = AssembleStrip(image, 4, c.factor, {TCrossLayout::Vertical, c.filter, c.linear});
+        const int size = 4 / c.factor;
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    // Turned faces carry the alpha halves to other sides.
+                    int sx, sy;
+                    FaceSource(face, size, x, y, sx, sy);
+                    const int q = (sy % size) * size + sx % size;
+                    EXPECT_EQ(strip->ReadPixel(face * size + x, y), c.pixel[q])
+                        << "face " << face << " at " << x << "," << y;
+                }
+    }
+}
 
 TEST(StripBuilder, RefusesBandsThatDoNotFit)
 {

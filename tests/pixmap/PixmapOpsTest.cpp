@@ -267,6 +267,122 @@ const RegionCase REGION_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ResizeRegionTest, testing::ValuesIn(REGION_CASES));
 
+// Box shrinks and shrinks in linear light, on blocks worked out by hand.
+struct BoxCase {
+    const char *name;
+    int width, height;
+    Bytes rgba;
+    int factor;
+    bool linear;
+    Bytes expected;
+};
+
+class BoxTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxTest, TakesTheRoundedMeanOfEachWholeBlock)
+{
+    const BoxCase &c = GetParam();
+    const PPixmap out = ShrinkPixmapBox(MakeRgba(c.width, c.height, c.rgba), c.factor, c.linear);
+    EXPECT_EQ(out->width, c.width / c.factor);
+    EXPECT_EQ(out->height, c.height / c.factor);
+    EXPECT_EQ(PixelBytes(out), c.expected);
+}
+
+// clang-format off
+const BoxCase BOX_CASES[] = {
+    // Red 0, 0, 255, 255: 127.5 rounds up; in linear light the mean 0.5
+    // comes back as 188. Green 10, 11, 12, 14: 11.75 gives 12 (the bilinear
+    // halving gives 11). Alpha is averaged as it is in both.
+    {"HalvesRoundToNearest", 2, 2,
+     {0, 10, 40, 0,   0, 11, 40, 0,
+      255, 12, 40, 255,   255, 14, 40, 255}, 2, false, {128, 12, 40, 128}},
+    {"HalvesInLinearLight", 2, 2,
+     {0, 10, 40, 0,   0, 11, 40, 0,
+      255, 12, 40, 255,   255, 14, 40, 255}, 2, true, {188, 12, 40, 128}},
+    // Factor 4 reads all sixteen: a bright middle 2 x 2 in a black ring is
+    // 1020 / 16 = 63.75, so 64; in linear light 4 / 16 = 0.25, so 137.
+    {"QuartersReadTheWholeBlock", 4, 4,
+     {0, 0, 0, 255,  0, 0, 0, 255,        0, 0, 0, 255,        0, 0, 0, 255,
+      0, 0, 0, 255,  255, 255, 255, 255,  255, 255, 255, 255,  0, 0, 0, 255,
+      0, 0, 0, 255,  255, 255, 255, 255,  255, 255, 255, 255,  0, 0, 0, 255,
+      0, 0, 0, 255,  0, 0, 0, 255,        0, 0, 0, 255,        0, 0, 0, 255}, 4, false, {64, 64, 64, 255}},
+    {"QuartersInLinearLight", 4, 4,
+     {0, 0, 0, 255,  0, 0, 0, 255,        0, 0, 0, 255,        0, 0, 0, 255,
+      0, 0, 0, 255,  255, 255, 255, 255,  255, 255, 255, 255,  0, 0, 0, 255,
+      0, 0, 0, 255,  255, 255, 255, 255,  255, 255, 255, 255,  0, 0, 0, 255,
+      0, 0, 0, 255,  0, 0, 0, 255,        0, 0, 0, 255,        0, 0, 0, 255}, 4, true, {137, 137, 137, 255}},
+    // 5 x 3 by 2: two blocks; the last column and row (all 255) are not read.
+    {"LeftoversAreNotRead", 5, 3,
+     {0, 1, 2, 3,  4, 5, 6, 7,        8, 9, 10, 11,    12, 13, 14, 15,  255, 255, 255, 255,
+      1, 2, 3, 4,  6, 6, 6, 6,        100, 0, 0, 0,    101, 0, 0, 0,    255, 255, 255, 255,
+      255, 255, 255, 255,  255, 255, 255, 255,  255, 255, 255, 255,  255, 255, 255, 255,  255, 255, 255, 255},
+     2, false, {3, 4, 4, 5, 55, 6, 6, 7}},
+    // One pixel a block: a copy, and no round trip error in linear light.
+    {"FactorOneInLinearLight", 2, 1, {1, 2, 3, 4, 250, 251, 252, 253}, 1, true, {1, 2, 3, 4, 250, 251, 252, 253}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxTest, testing::ValuesIn(BOX_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BoxTest, OtherFormatsAreAveragedInRgbaAndKeepTheirFormat)
+{
+    const PPixmap grey = TPixmap::Create(2, 2, FMT_I8, 4);
+    const uint8_t values[4] = {0, 0, 255, 255};
+    for (int i = 0; i < 4; ++i)
+        *grey->PixelPtr(i % 2, i / 2) = values[i];
+    const PPixmap out = ShrinkPixmapBox(grey, 2, true);
+    EXPECT_EQ(out->format, FMT_I8);
+    EXPECT_EQ(*out->PixelPtr(0, 0), 188);
+    EXPECT_EQ(*ShrinkPixmapBox(grey, 2)->PixelPtr(0, 0), 128);
+    EXPECT_THROW(ShrinkPixmapBox(nullptr, 2), TRuntimeException);
+    EXPECT_THROW(ShrinkPixmapBox(grey, 0), TRuntimeException);
+}
+
+// A region of a box shrink, from the part that holds its blocks alone,
+// holds the whole shrink's pixels there.
+TEST(BoxTest, ARegionHoldsTheWholeShrinksPixels)
+{
+    Bytes noise(size_t(24) * 24 * 4);
+    uint32_t seed = 99;
+    for (uint8_t &b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    const PPixmap source = MakeRgba(24, 24, noise);
+    for (int factor : {2, 4, 8})
+        for (bool linear : {false, true}) {
+            const PPixmap whole = ShrinkPixmapBox(source, factor, linear);
+            // Target pixels (1, 1) to (2, 2), from source pixels factor on.
+            const PPixmap part = source->Copy()->Window(factor, factor, 2 * factor, 2 * factor)->Copy();
+            const PPixmap region = TPixmap::Create(2, 2, FMT_RGBA8888, 4);
+            ShrinkBoxRegion(part, factor, factor, factor, 1, 1, region, linear);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x)
+                    EXPECT_EQ(region->ReadPixel(x, y), whole->ReadPixel(1 + x, 1 + y))
+                        << "factor " << factor << (linear ? " linear" : "") << " at " << x << "," << y;
+        }
+}
+
+// Bilinear in linear light: the same taps and weights on linear values;
+// alpha gives the bytes it gives today.
+TEST(ResizeTest, LinearLightBlendsColourOnlyInLinearLight)
+{
+    // Halving: red 0, 0, 255, 255 has the linear mean 0.5, so 188; alpha
+    // 0, 0, 255, 255 is floored as today, 127.
+    const PPixmap block = MakeRgba(2, 2, {0, 9, 0, 0, 0, 9, 0, 0, 255, 9, 0, 255, 255, 9, 0, 255});
+    const PPixmap half = TPixmap::Create(1, 1, FMT_RGBA8888, 4);
+    ResizeRegion(block, 0, 0, 2, 2, 1, 1, 0, 0, half, true);
+    EXPECT_EQ(PixelBytes(half), (Bytes{188, 9, 0, 127}));
+    // Enlarging 2 x 1 (red and alpha 0 and 255) to 4 x 1 samples at -0.25,
+    // 0.25, 0.75, 1.25: red 0, 0.25, 0.75, 1 in linear light give 0, 137,
+    // 225, 255; alpha 0, 63, 191, 255 as today.
+    const PPixmap pair = MakeRgba(2, 1, {0, 0, 0, 0, 255, 0, 0, 255});
+    const PPixmap wide = TPixmap::Create(4, 1, FMT_RGBA8888, 4);
+    ResizeRegion(pair, 0, 0, 2, 1, 4, 1, 0, 0, wide, true);
+    EXPECT_EQ(PixelBytes(wide), (Bytes{0, 0, 0, 0, 137, 0, 0, 63, 225, 0, 0, 191, 255, 0, 0, 255}));
+}
+
 class FlipTest : public testing::Test {
   protected:
     void SetUp() override
