@@ -11,6 +11,7 @@
 #include "codecs/TgaReader.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
+#include "runtime/Progress.h"
 
 namespace cubestrip {
 
@@ -135,6 +136,36 @@ PPixmap LoadPixmap(const TSource &source)
     if (result)
         ClearLoadRefusal(); // an earlier reader's doubts no longer matter
     return result;
+}
+
+namespace {
+
+// The source as LoadPixmap reads it, each read told as loading progress.
+class TCountingStream : public TStreamWrapper {
+  public:
+    int Read(void *buf, int count) override
+    {
+        const int n = TStreamWrapper::Read(buf, count);
+        if (_stream)
+            ReportProgress(PROGRESS_LOADING, _stream->Pos(), _size);
+        return n;
+    }
+
+    int64_t _size = 0;
+};
+
+} // namespace
+
+PPixmap LoadPixmapReportingProgress(const TSource &source)
+{
+    PStream stream = ReadStream(source);
+    if (!stream)
+        return LoadPixmap(source); // for its reason
+    TStreamCloser closer(stream);
+    auto counted = std::make_shared<TCountingStream>();
+    counted->SetStream(stream);
+    counted->_size = stream->Size();
+    return LoadPixmap(TSource(PStream(counted)));
 }
 
 int ProbePixmapSize(const TSource &source, int *width, int *height)

@@ -56,6 +56,9 @@ template <class T> void RegisterPixmapLoaderOnce()
 // closes it. Null when nothing opened or every loader refused;
 // LastLoadRefusal then says why.
 CUBESTRIP_API PPixmap LoadPixmap(const TSource &source);
+// LoadPixmap, telling this thread's progress hook how far the readers have
+// read: PROGRESS_LOADING, bytes read of the source's size.
+CUBESTRIP_API PPixmap LoadPixmapReportingProgress(const TSource &source);
 
 // The size of the image in the source, asked of the loaders in the same
 // order and from the same start position as LoadPixmap, without decoding

@@ -41,34 +41,6 @@ TStatus CheckOptions(const TConvertOptions &options)
     return {};
 }
 
-// The source as LoadPixmap reads it, each read told as loading progress.
-class TCountingStream : public TStreamWrapper {
-  public:
-    int Read(void *buf, int count) override
-    {
-        const int n = TStreamWrapper::Read(buf, count);
-        if (_stream)
-            ReportProgress(PROGRESS_LOADING, _stream->Pos(), _size);
-        return n;
-    }
-
-    int64_t _size = 0;
-};
-
-PPixmap Load(const TSource &source, bool reportLoading)
-{
-    if (!reportLoading)
-        return LoadPixmap(source);
-    PStream stream = ReadStream(source);
-    if (!stream)
-        return LoadPixmap(source); // for its reason
-    TStreamCloser closer(stream);
-    auto counted = std::make_shared<TCountingStream>();
-    counted->SetStream(stream);
-    counted->_size = stream->Size();
-    return LoadPixmap(TSource(PStream(counted)));
-}
-
 } // namespace
 
 TString CrossShapeReason(int width, int height)
@@ -148,7 +120,7 @@ TResult<TConvertInfo> ConvertCross(const TSource &source, const TSource &target,
     if (options.progress)
         scope = std::make_unique<TProgressScope>(options.progress);
 
-    const PPixmap cross = Load(source, scope != nullptr);
+    const PPixmap cross = scope ? LoadPixmapReportingProgress(source) : LoadPixmap(source);
     if (!cross)
         return TFailure(LastLoadRefusal());
     const TResult<TCrossShape> shape = FindCrossShape(cross->width, cross->height, options.layout);

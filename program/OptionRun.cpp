@@ -19,7 +19,6 @@
 #include "converter/Convert.h"
 #include "converter/StripSave.h"
 #include "program/FailureReasons.h"
-#include "program/LoadProgress.h"
 #include "program/Messages.h"
 #include "program/ProgressLine.h"
 #include "program/Usage.h"
@@ -43,6 +42,7 @@ constexpr int64_t kFallbackMemory = int64_t(4) << 30;
 // Runs of this many pixels and more take a while: below it a progress line
 // would only flicker.
 constexpr int64_t kLargeRunPixels = 4000000;
+constexpr int64_t kLongRunMilliseconds = 1000;
 
 bool EndsInSeparator(const TString &path)
 {
@@ -140,6 +140,9 @@ class TBatchProgress {
 
     void Report(size_t input, int phase, int64_t done, int64_t total)
     {
+        // A run of many small files is long too.
+        if (_wanted && TProgressLine::SteadyMilliseconds() - _begun >= kLongRunMilliseconds)
+            _line.Start();
         double part = total > 0 ? double(std::min(std::max<int64_t>(done, 0), total)) / double(total) : 0.0;
         part = phase == PROGRESS_LOADING ? part / 2 : 0.5 + part / 2;
         std::lock_guard<std::mutex> lock(_mutex);
@@ -185,6 +188,7 @@ class TBatchProgress {
     std::vector<double> _fractions;
     int64_t _pixels = 0;
     bool _wanted;
+    int64_t _begun = TProgressLine::SteadyMilliseconds();
 };
 
 struct TJobContext {
@@ -272,8 +276,8 @@ TOutcome Convert(const TPlannedStrip &plan, size_t index, const TJobContext &job
         scope.emplace([&job, index](int phase, int64_t done, int64_t total) {
             job.progress.Report(index, phase, done, total);
         });
-    PPixmap cross =
-        job.progress.Wanted() ? LoadReportingProgress(plan.input) : LoadPixmap(TSource(plan.input));
+    PPixmap cross = job.progress.Wanted() ? LoadPixmapReportingProgress(TSource(plan.input))
+                                          : LoadPixmap(TSource(plan.input));
     if (!cross) {
         outcome.failedName = plan.input;
         outcome.reason = LoadFailureReason(plan.input, TString(), false);

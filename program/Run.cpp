@@ -16,7 +16,6 @@
 #include "converter/StripSave.h"
 #include "program/Console.h"
 #include "program/FailureReasons.h"
-#include "program/LoadProgress.h"
 #include "program/Messages.h"
 #include "program/ProgressLine.h"
 #include "program/Usage.h"
@@ -82,9 +81,13 @@ class TRunProgress {
   public:
     explicit TRunProgress(TConsoleWriter &errors) : _line(errors), _terminal(IsTerminal(errors.File()) != 0)
     {
+        // Loading reports the input's size: a large file starts the line.
         if (_terminal)
-            SetProgressHook(
-                [this](int phase, int64_t done, int64_t total) { _line.Show(phase, done, total); });
+            SetProgressHook([this](int phase, int64_t done, int64_t total) {
+                if (phase == PROGRESS_LOADING)
+                    NoteInputSize(total);
+                _line.Show(phase, done, total);
+            });
     }
     ~TRunProgress()
     {
@@ -114,9 +117,7 @@ class TRunProgress {
 // Loads the input; on a terminal through a stream that reports progress.
 PPixmap LoadWithProgress(const TString &input, TRunProgress &progress)
 {
-    if (!progress.OnTerminal())
-        return LoadPixmap(TSource(input));
-    return LoadReportingProgress(input, [&progress](int64_t size) { progress.NoteInputSize(size); });
+    return progress.OnTerminal() ? LoadPixmapReportingProgress(TSource(input)) : LoadPixmap(TSource(input));
 }
 
 TResult<PPixmap> LoadInput(const TCommandLine &line, const TString &startFolder, TRunProgress &progress)

@@ -367,6 +367,47 @@ TEST_F(OptionForm, StripsMadeSideBySideEqualSingleRuns)
             << names[k];
 }
 
+TEST_F(OptionForm, OneProgressLineForTheWholeRunOnATerminal)
+{
+    ProgramRun how;
+    how.workingDirectory = _work.Path().string();
+    how.errorOnTerminal = true;
+    const std::string unsupported = ProgramRunUnsupported(how);
+    if (!unsupported.empty())
+        GTEST_SKIP() << unsupported;
+    // Neither cross alone is large enough for a line; the two together are.
+    WriteFileBytes(Work("big1.bmp"), Bmp24(1500, 2000, TestColour));
+    WriteFileBytes(Work("big2.bmp"), Bmp24(1500, 2000, TestColour));
+    const ProgramResult r = RunProgram(_program, {"-j", "1", "big1.bmp", "big2.bmp", "missing.bmp"}, how);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.err.empty());
+    // The line is erased before the failure, which stands whole on a line of
+    // its own, the last.
+    const std::string failure = "cubestrip: missing.bmp: no such file";
+    const size_t at = r.err.find("\r" + failure);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const size_t after = at + 1 + failure.size();
+    const std::string end = r.err.substr(after);
+    EXPECT_TRUE(end == Eol() || end == "\r\n") << r.err;
+    EXPECT_EQ(r.err.find(failure), r.err.rfind(failure));
+    int shown = 0, last = -1;
+    for (size_t at = 0; at < r.err.size();) {
+        const size_t end = std::min(r.err.find_first_of("\r\n", at), r.err.size());
+        const std::string piece = r.err.substr(at, end - at);
+        at = end + 1;
+        if (piece.find_first_not_of(' ') == std::string::npos || piece == failure)
+            continue;
+        ASSERT_EQ(piece.rfind("cubestrip: working ", 0), 0u) << piece;
+        const int percent = std::stoi(piece.substr(19));
+        EXPECT_GE(percent, last) << piece;
+        EXPECT_LE(percent, 100);
+        last = percent;
+        ++shown;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_TRUE(FileExists(Work("big2_strip.png")));
+}
+
 TEST_F(OptionForm, HelpAndVersionAnswerOnStandardOutput)
 {
     const ProgramResult help = Run({"-q", "--help"});
