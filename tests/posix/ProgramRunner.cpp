@@ -122,6 +122,8 @@ pid_t Spawn(const std::string &program, const std::vector<std::string> &args, co
         _exit(120);
     if (how.unprivileged && !BecomeOwner(owner))
         _exit(122);
+    if (how.noNewThreads)
+        SetLimit(RLIMIT_NPROC, 0);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(121);
 }
@@ -190,6 +192,8 @@ int RunInChild(const std::function<int()> &body, const TChildOptions &options)
             ::signal(SIGXFSZ, SIG_IGN);
             SetLimit(RLIMIT_FSIZE, options.fileSizeLimit);
         }
+        if (options.noNewThreads)
+            SetLimit(RLIMIT_NPROC, 0);
         int result = 254;
         try {
             result = body();
@@ -227,6 +231,8 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
 {
     if (how.unprivileged && IsSuperUser() && UnprivilegedOwner().user < 0)
         return "no unprivileged account to run as";
+    if (how.noNewThreads && IsSuperUser() && !how.unprivileged)
+        return "the superuser is exempt from the process limit";
     return std::string();
 }
 

@@ -109,6 +109,8 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
         return "no file-size limit for a Windows process";
     if (how.addressSpaceLimit >= 0)
         return "no address-space limit for a Windows process";
+    if (how.noNewThreads)
+        return "no process limit that refuses threads on Windows";
     return std::string();
 }
 
