@@ -279,7 +279,7 @@ int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleW
         return EXIT_FAILED;
     }
 
-    console.WriteLine(LoadingLine(line.input));
+    console.WriteLine(LoadingLine(ConsoleName(line.input, IsTerminal(console.File()) != 0)));
     std::vector<TString> warnings;
     const std::optional<TRunFailure> failure = Convert(line, startFolder, errors, warnings);
     if (!failure) {
