@@ -11,6 +11,7 @@
 // POSIX side is tests/posix/SaveFaults.cpp, Windows has its own beside it.
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <vector>
 
@@ -24,6 +25,7 @@ enum class TSaveStep {
     CreateTemporary, // the .cubestrip-XXXXXX file
     Read,            // a temporary file read back, to be written in place
     Write,
+    Reserve,  // the new length taken in a file written in place (POSIX)
     Sync,     // fsync, FlushFileBuffers
     Truncate, // a file written in place cut at its new end
     SetMode,
@@ -55,10 +57,19 @@ class TSaveFaults {
     bool Fails(TSaveStep step)
     {
         _steps.push_back(step);
+        if (_signalAt >= 0 && _steps.size() == static_cast<size_t>(_signalAt) + 1)
+            std::raise(SIGTERM);
         return _failAt >= 0 && _steps.size() == static_cast<size_t>(_failAt) + 1;
     }
     bool RefusesTemporaries() const { return _refuseTemporaries; }
     bool RefusesRenames() const { return _refuseRenames; }
+    bool DiskFull() const { return _diskFull; }
+
+    // The process gets SIGTERM as the step numbered so (from 0) begins, and
+    // ends by it whenever the save lets it; run in a child process.
+    void SignalAt(int step) { _signalAt = step; }
+    // Room for a write in place cannot be reserved: the disk is full.
+    void FillDisk() { _diskFull = true; }
 
     const std::vector<TSaveStep> &Steps() const { return _steps; }
 
@@ -66,6 +77,8 @@ class TSaveFaults {
     int _failAt;
     bool _refuseTemporaries;
     bool _refuseRenames;
+    int _signalAt = -1;
+    bool _diskFull = false;
     std::vector<TSaveStep> _steps;
 };
 

@@ -24,10 +24,13 @@ namespace cubestrip {
 // Cheap enough to call before every piece of work it guards.
 void InstallFatalSignalHandler();
 
-// Lists a file for the handler to remove; its slot, or -1 when the list is
-// full (the caller still removes the file itself, only not the handler).
-// Call inside a TFatalSignalBlock together with the file's creation.
-int ListForRemovalOnSignal(const std::string &path);
+// Lists a file for the handler to remove, by its name in the open folder
+// (unlinkat), so that a folder renamed meanwhile loses it all the same; the
+// folder must stay open while the file is listed. Its slot, or -1 when the
+// list is full (the caller still removes the file itself, only not the
+// handler). Call inside a TFatalSignalBlock together with the file's
+// creation.
+int ListForRemovalOnSignal(int folder, const std::string &name);
 // Takes the file off the list again; -1 does nothing.
 void UnlistForRemovalOnSignal(int slot);
 
@@ -39,6 +42,22 @@ class TFatalSignalBlock {
     ~TFatalSignalBlock();
     TFatalSignalBlock(const TFatalSignalBlock &) = delete;
     TFatalSignalBlock &operator=(const TFatalSignalBlock &) = delete;
+
+  private:
+    sigset_t _saved;
+};
+
+// Holds back the handled signals while it lives, on every thread: one that
+// arrives is kept and acted on (the files removed, the process ended) when
+// the last of these ends, so that work which must not stop half-way (a file
+// copied over another) finishes first. Faults (SIGSEGV and the like) and
+// SIGABRT are acted on at once, as ever.
+class TFatalSignalsHeld {
+  public:
+    TFatalSignalsHeld();
+    ~TFatalSignalsHeld();
+    TFatalSignalsHeld(const TFatalSignalsHeld &) = delete;
+    TFatalSignalsHeld &operator=(const TFatalSignalsHeld &) = delete;
 
   private:
     sigset_t _saved;

@@ -681,6 +681,7 @@ const char *StepName(TSaveStep step)
     case TSaveStep::CreateTemporary: return "create the temporary file";
     case TSaveStep::Read: return "read back";
     case TSaveStep::Write: return "write";
+    case TSaveStep::Reserve: return "reserve the new length";
     case TSaveStep::Sync: return "sync";
     case TSaveStep::Truncate: return "truncate";
     case TSaveStep::SetMode: return "set the mode";
@@ -795,7 +796,9 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     bool hidden = false;
     auto prepare = [&] {
         std::error_code ignored;
-        fs::remove(target, ignored);
+        // A temporary file kept by a failure before is gone too.
+        for (const std::string &name : Entries(dir.Path()))
+            fs::remove(dir.File(name), ignored);
         if (!c.oldFile)
             return;
         WriteFileBytes(target, kLongOld);
@@ -830,6 +833,7 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
         EXPECT_EQ(count(TSaveStep::Rename), 1);
         EXPECT_GE(count(TSaveStep::Read), 3) << "the bytes are read back in pieces";
+        EXPECT_EQ(count(TSaveStep::Reserve), 1) << "the new length is reserved before the first byte";
         EXPECT_EQ(count(TSaveStep::Remove), 1);
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
     } else {
@@ -850,11 +854,15 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         }
     }
 
-    // Whether a step comes after writes that no close has ended yet.
-    std::vector<bool> afterWrites(clean.steps.size());
-    for (size_t n = 1; n < clean.steps.size(); ++n)
+    // Whether a step comes after writes that no close has ended yet, and
+    // whether the copy into a target whose rename was refused has begun
+    // (its new length reserved).
+    std::vector<bool> afterWrites(clean.steps.size()), copying(clean.steps.size());
+    for (size_t n = 1; n < clean.steps.size(); ++n) {
         afterWrites[n] = clean.steps[n - 1] == TSaveStep::Write ||
                          (clean.steps[n - 1] != TSaveStep::Close && afterWrites[n - 1]);
+        copying[n] = clean.steps[n - 1] == TSaveStep::Reserve || copying[n - 1];
+    }
     for (size_t n = 0; n < clean.steps.size(); ++n) {
         const TSaveStep step = clean.steps[n];
         SCOPED_TRACE("step " + std::to_string(n) + ", " + StepName(step));
@@ -864,22 +872,64 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         EXPECT_TRUE(std::equal(clean.steps.begin(), clean.steps.begin() + n + 1, run.steps.begin()))
             << "the same steps up to the fault";
         EXPECT_EQ(run.result, FaultFailsTheSave(step, afterWrites[n]) ? 0 : 1);
+        std::vector<std::string> left =
+            c.oldFile || run.result == 1 ? std::vector<std::string>{"out.png"} : std::vector<std::string>{};
         if (run.result == 1) {
             EXPECT_EQ(ReadFileBytes(target), FaultBytes());
+        } else if (copying[n]) {
+            // The old bytes are going: the temporary file stays, whole, and
+            // the reason says where.
+            const std::vector<std::string> found = Entries(dir.Path());
+            ASSERT_EQ(found.size(), 2u);
+            const std::string kept = found[0];
+            EXPECT_TRUE(kept.starts_with(".cubestrip-"));
+            EXPECT_EQ(ReadFileBytes(dir.File(kept)), FaultBytes());
+            EXPECT_EQ(BytesFromString(run.reason),
+                      BytesFromString(InjectedFaultReason()) + "; the new PNG is kept in " + dir.File(kept));
+            EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
+            left.insert(left.begin(), kept);
         } else {
             // The reason of the call that failed, not of a later one.
             EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
             if (!c.oldFile) {
                 EXPECT_FALSE(FileExists(target));
-            } else if (c.inPlace == InPlace::No) {
+            } else if (c.inPlace != InPlace::TemporaryRefused) {
                 EXPECT_EQ(ReadFileBytes(target), kLongOld) << "the old file is intact";
             } else {
                 EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
             }
         }
-        const std::vector<std::string> left =
-            c.oldFile || run.result == 1 ? std::vector<std::string>{"out.png"} : std::vector<std::string>{};
-        EXPECT_EQ(Entries(dir.Path()), left) << "no temporary file is left";
+        EXPECT_EQ(Entries(dir.Path()), left) << "no other temporary file is left";
+    }
+
+    // An ending signal at any step: the target is the old file or the new
+    // one, whole (but for a direct write), and no temporary file is left.
+    if (!HasSignals() || c.otherOwner)
+        return;
+    for (size_t n = 0; n < clean.steps.size(); ++n) {
+        SCOPED_TRACE("signal at step " + std::to_string(n) + ", " + StepName(clean.steps[n]));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        RunInChild([&] {
+            TSaveFaults faults(-1, c.inPlace == InPlace::TemporaryRefused,
+                               c.inPlace == InPlace::RenameRefused);
+            faults.SignalAt(int(n));
+            if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target))) {
+                const Bytes bytes = FaultBytes();
+                stream->WriteBytes(bytes.data(), int(bytes.size()));
+                return stream->Commit();
+            }
+            return 0;
+        });
+        const bool there = FileExists(target);
+        if (c.inPlace == InPlace::TemporaryRefused) {
+            EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
+        } else if (there) {
+            const Bytes now = ReadFileBytes(target);
+            EXPECT_TRUE(now == FaultBytes() || (c.oldFile && now == kLongOld)) << "old or new, whole";
+        }
+        EXPECT_EQ(Entries(dir.Path()),
+                  there ? std::vector<std::string>{"out.png"} : std::vector<std::string>{})
+            << "no temporary file is left";
     }
 }
 
