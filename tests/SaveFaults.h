@@ -64,12 +64,17 @@ class TSaveFaults {
     bool RefusesTemporaries() const { return _refuseTemporaries; }
     bool RefusesRenames() const { return _refuseRenames; }
     bool DiskFull() const { return _diskFull; }
+    bool RefusesTemporariesBesideTheTarget() const { return _refuseBeside; }
 
     // The process gets SIGTERM as the step numbered so (from 0) begins, and
     // ends by it whenever the save lets it; run in a child process.
     void SignalAt(int step) { _signalAt = step; }
     // Room for a write in place cannot be reserved: the disk is full.
     void FillDisk() { _diskFull = true; }
+    // Temporary files are refused for want of permission in every folder
+    // but the system's temporary one (POSIX's /tmp), as in a folder that
+    // takes no new file.
+    void RefuseTemporariesBesideTheTarget() { _refuseBeside = true; }
 
     const std::vector<TSaveStep> &Steps() const { return _steps; }
 
@@ -79,6 +84,7 @@ class TSaveFaults {
     bool _refuseRenames;
     int _signalAt = -1;
     bool _diskFull = false;
+    bool _refuseBeside = false;
     std::vector<TSaveStep> _steps;
 };
 

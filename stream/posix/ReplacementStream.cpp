@@ -33,6 +33,8 @@ struct TReplacementStream::TPlatform {
     std::string folderShown;   // its path, for a message that names a file in it
     std::string target;        // the target's name in that folder
     std::string temp;          // the temporary file's name there; empty for a direct write
+    int elsewhere = -1;        // the system's temporary folder, where the target's own takes no file
+    bool copyOnCommit = false; // the temporary is copied into the target, not renamed over it
     int slot = -1;             // its place in the clean-up list, -1 when not listed
     bool keepTemp = false;     // the temporary holds the only whole copy of the new PNG
     int fd = -1;               // the file written, -1 once closed
@@ -102,6 +104,14 @@ const TSaveCalls kSystemCalls = {
 const TSaveCalls *installedCalls = &kSystemCalls;
 
 // --- Paths -------------------------------------------------------------------
+
+// Where the temporary file goes when the target's folder takes none.
+constexpr const char *kSystemTemporaryFolder = "/tmp/";
+
+int TemporaryFolder(const TReplacementStream::TPlatform &platform)
+{
+    return platform.elsewhere != -1 ? platform.elsewhere : platform.folder;
+}
 
 // The system's words for an error, taken right after the call that failed.
 TString SystemReason(int error) { return StringFromBytes(strerror(error)); }
@@ -287,23 +297,26 @@ TFailure KeptFailure(TReplacementStream::TPlatform &platform, const TString &why
         UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
     }
     platform.keepTemp = true;
-    const std::string path = platform.folderShown + platform.temp;
+    const std::string path =
+        (platform.elsewhere != -1 ? std::string(kSystemTemporaryFolder) : platform.folderShown) +
+        platform.temp;
     const TString where = IsShowable(path)
                               ? StringFromBytes(path)
                               : StringFromBytes(platform.temp) + u" in the folder that holds the file";
     return TFailure(why + u"; the new PNG is kept in " + where);
 }
 
-// After the rename was refused: the temporary file's bytes go into the
-// target through the descriptor opened at the start, which is then cut to
-// their length. Its new length is reserved first, so that a full disk fails
+// After the rename was refused, or where the temporary file lies in another
+// folder: its bytes go into the target through the descriptor opened at the
+// start, which is then cut to their length. Its new length is reserved first, so that a full disk fails
 // the save before the old bytes are touched; from then on the ending signals
 // wait until the copy is done, and the temporary file stays until the
 // target is whole and on the disk.
 TStatus CopyInPlace(TReplacementStream::TPlatform &platform, int64_t length)
 {
     const TSaveCalls &calls = SaveCalls();
-    const int reader = calls.open(platform.folder, platform.temp.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+    const int reader =
+        calls.open(TemporaryFolder(platform), platform.temp.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
     if (reader == -1)
         return SystemFailure(errno);
     struct TReader {
@@ -354,7 +367,7 @@ TStatus CopyInPlace(TReplacementStream::TPlatform &platform, int64_t length)
         return KeptFailure(platform, SystemReason(errno));
     {
         TFatalSignalBlock block;
-        if (calls.unlink(platform.folder, platform.temp.c_str()) != 0)
+        if (calls.unlink(TemporaryFolder(platform), platform.temp.c_str()) != 0)
             return KeptFailure(platform, SystemReason(errno));
         UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
         platform.temp.clear();
@@ -457,11 +470,30 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         if (fd != -1)
             platform->slot = ListForRemovalOnSignal(platform->folder, temp);
     }
+    // A folder that takes no new file, holding a file that may be written:
+    // the PNG is made in the system's temporary folder and copied in at the
+    // commit, as where the rename is refused.
+    if (fd == -1 && target != -1 && (error == EACCES || error == EPERM)) {
+        platform->elsewhere = OpenFolder(AT_FDCWD, kSystemTemporaryFolder);
+        if (platform->elsewhere != -1) {
+            TFatalSignalBlock block;
+            temp = ".cubestrip-XXXXXX";
+            fd = calls.makeTemporary(platform->elsewhere, temp.data(), O_CLOEXEC);
+            error = errno;
+            if (fd != -1) {
+                platform->slot = ListForRemovalOnSignal(platform->elsewhere, temp);
+                platform->temp = temp;
+                platform->copyOnCommit = true;
+                return adopt(fd);
+            }
+            CloseFolder(platform->elsewhere);
+        }
+    }
     if (fd == -1) {
-        // A folder that takes no new file, holding a file that may be
-        // written: written in place, so a failure in the middle of the write
-        // loses the old bytes. The old file is cut only at the commit, so a
-        // save refused before its first byte still keeps it.
+        // No folder takes a temporary file: written in place, so a failure
+        // in the middle of the write loses the old bytes. The old file is cut
+        // only at the commit, so a save refused before its first byte still
+        // keeps it.
         if (target != -1 && (error == EACCES || error == EPERM)) {
             platform->trimOnCommit = true;
             platform->targetFd = -1;
@@ -508,7 +540,9 @@ int TReplacementStream::Commit(TString *reason)
     _open = false;
     _buffered = 0;
     _pos = 0;
-    if (done && !direct) {
+    if (done && platform.copyOnCommit) {
+        done = CopyInPlace(platform, length);
+    } else if (done && !direct) {
         int error = 0;
         {
             TFatalSignalBlock block;
@@ -542,6 +576,7 @@ int TReplacementStream::Commit(TString *reason)
     UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
     platform.created.clear();
     CloseFolder(platform.folder);
+    CloseFolder(platform.elsewhere);
     return 1;
 }
 
@@ -573,11 +608,12 @@ void TReplacementStream::Discard()
         }
         UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
         if (!platform.temp.empty() && !platform.keepTemp)
-            calls.unlink(platform.folder, platform.temp.c_str());
+            calls.unlink(TemporaryFolder(platform), platform.temp.c_str());
         UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
         platform.temp.clear();
     }
     CloseFolder(platform.folder);
+    CloseFolder(platform.elsewhere);
 }
 
 } // namespace cubestrip

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -47,7 +48,12 @@ int FaultyMakeTemporary(int folder, char *pattern, int flags)
 {
     if (Fault(TSaveStep::CreateTemporary))
         return -1;
-    if (active && active->RefusesTemporaries()) {
+    struct stat in {
+    }, system{};
+    const bool elsewhere = fstat(folder, &in) == 0 && stat("/tmp", &system) == 0 &&
+                           in.st_dev == system.st_dev && in.st_ino == system.st_ino;
+    if (active &&
+        (active->RefusesTemporaries() || (active->RefusesTemporariesBesideTheTarget() && !elsewhere))) {
         errno = EACCES;
         return -1;
     }

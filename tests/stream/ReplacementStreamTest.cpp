@@ -938,8 +938,9 @@ const Bytes kLongOld(400000, 'o');
 // Where the new bytes go when the save cannot replace the old file.
 enum class InPlace {
     No,
-    TemporaryRefused, // the folder takes no temporary file: the target is written in place
-    RenameRefused,    // the rename is refused (a sticky folder): the temporary's bytes are written in place
+    TemporaryRefused,   // the folder takes no temporary file: the target is written in place
+    RenameRefused,      // the rename is refused (a sticky folder): the temporary's bytes are written in place
+    TemporaryElsewhere, // the folder takes no temporary file: one in /tmp is copied in place (POSIX)
 };
 
 struct FaultCase {
@@ -957,6 +958,7 @@ const FaultCase kFaultCases[] = {
     {"TargetOfAnotherOwner", true, true, InPlace::No},
     {"TargetWrittenInPlace", true, false, InPlace::TemporaryRefused},
     {"TargetRenameRefused", true, false, InPlace::RenameRefused},
+    {"TargetsFolderTakesNoTemporary", true, false, InPlace::TemporaryElsewhere},
 };
 
 struct FaultRun {
@@ -970,6 +972,8 @@ struct FaultRun {
 FaultRun SaveWithFault(const std::string &target, int failAt, InPlace inPlace)
 {
     TSaveFaults faults(failAt, inPlace == InPlace::TemporaryRefused, inPlace == InPlace::RenameRefused);
+    if (inPlace == InPlace::TemporaryElsewhere)
+        faults.RefuseTemporariesBesideTheTarget();
     FaultRun run;
     if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &run.reason)) {
         const Bytes bytes = FaultBytes();
@@ -1003,8 +1007,11 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     const FaultCase &c = GetParam();
     if (c.otherOwner && !(HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0))
         GTEST_SKIP() << "only the superuser can give the old file to another user";
-    if (c.inPlace == InPlace::RenameRefused && PathsHaveDrives())
+    if ((c.inPlace == InPlace::RenameRefused || c.inPlace == InPlace::TemporaryElsewhere) &&
+        PathsHaveDrives())
         GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
+    // Copied from a temporary file, not written as the bytes come.
+    const bool copied = c.inPlace == InPlace::RenameRefused || c.inPlace == InPlace::TemporaryElsewhere;
     TempDir dir;
     const std::string target = dir.File("out.png");
     bool hidden = false;
@@ -1038,14 +1045,15 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         return std::count(clean.steps.begin(), clean.steps.end(), step);
     };
     EXPECT_GE(count(TSaveStep::Write), 3);
-    EXPECT_EQ(count(TSaveStep::Sync), c.inPlace == InPlace::RenameRefused ? 2 : 1);
+    EXPECT_EQ(count(TSaveStep::Sync), copied ? 2 : 1);
     EXPECT_GE(count(TSaveStep::Close), 1);
     if (c.inPlace == InPlace::TemporaryRefused) {
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
         EXPECT_EQ(count(TSaveStep::Rename) + count(TSaveStep::Replace), 0);
-    } else if (c.inPlace == InPlace::RenameRefused) {
-        EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
-        EXPECT_EQ(count(TSaveStep::Rename), 1);
+    } else if (copied) {
+        // Beside the target, refused, then in /tmp.
+        EXPECT_EQ(count(TSaveStep::CreateTemporary), c.inPlace == InPlace::TemporaryElsewhere ? 2 : 1);
+        EXPECT_EQ(count(TSaveStep::Rename), c.inPlace == InPlace::RenameRefused ? 1 : 0);
         EXPECT_GE(count(TSaveStep::Read), 3) << "the bytes are read back in pieces";
         EXPECT_EQ(count(TSaveStep::Reserve), 1) << "the new length is reserved before the first byte";
         EXPECT_EQ(count(TSaveStep::Remove), 1);
@@ -1092,16 +1100,18 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
             EXPECT_EQ(ReadFileBytes(target), FaultBytes());
         } else if (copying[n]) {
             // The old bytes are going: the temporary file stays, whole, and
-            // the reason says where.
-            const std::vector<std::string> found = Entries(dir.Path());
-            ASSERT_EQ(found.size(), 2u);
-            const std::string kept = found[0];
-            EXPECT_TRUE(kept.starts_with(".cubestrip-"));
-            EXPECT_EQ(ReadFileBytes(dir.File(kept)), FaultBytes());
-            EXPECT_EQ(BytesFromString(run.reason),
-                      BytesFromString(InjectedFaultReason()) + "; the new PNG is kept in " + dir.File(kept));
+            // the reason says where (beside the target, or in /tmp).
+            const std::string reason = BytesFromString(run.reason);
+            const std::string prefix = BytesFromString(InjectedFaultReason()) + "; the new PNG is kept in ";
+            ASSERT_TRUE(reason.starts_with(prefix)) << reason;
+            const std::string kept = reason.substr(prefix.size());
+            EXPECT_EQ(fs::path(kept).parent_path(),
+                      c.inPlace == InPlace::TemporaryElsewhere ? fs::path("/tmp") : dir.Path());
+            EXPECT_TRUE(fs::path(kept).filename().string().starts_with(".cubestrip-"));
+            EXPECT_EQ(ReadFileBytes(kept), FaultBytes());
             EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
-            left.insert(left.begin(), kept);
+            std::error_code ignored;
+            fs::remove(kept, ignored);
         } else {
             // The reason of the call that failed, not of a later one.
             EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
@@ -1123,9 +1133,12 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     for (size_t n = 0; n < clean.steps.size(); ++n) {
         SCOPED_TRACE("signal at step " + std::to_string(n) + ", " + StepName(clean.steps[n]));
         ASSERT_NO_FATAL_FAILURE(prepare());
+        const std::vector<std::string> before = Entries("/tmp");
         RunInChild([&] {
             TSaveFaults faults(-1, c.inPlace == InPlace::TemporaryRefused,
                                c.inPlace == InPlace::RenameRefused);
+            if (c.inPlace == InPlace::TemporaryElsewhere)
+                faults.RefuseTemporariesBesideTheTarget();
             faults.SignalAt(int(n));
             if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target))) {
                 const Bytes bytes = FaultBytes();
@@ -1144,6 +1157,13 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         EXPECT_EQ(Entries(dir.Path()),
                   there ? std::vector<std::string>{"out.png"} : std::vector<std::string>{})
             << "no temporary file is left";
+        // None in /tmp either (other runs may have theirs there, of other sizes).
+        for (const std::string &name : c.inPlace == InPlace::TemporaryElsewhere ? Entries("/tmp") : before) {
+            std::error_code ignored;
+            if (name.starts_with(".cubestrip-") && !std::binary_search(before.begin(), before.end(), name)) {
+                EXPECT_NE(fs::file_size("/tmp/" + name, ignored), FaultBytes().size()) << name;
+            }
+        }
     }
 }
 
