@@ -60,6 +60,9 @@ struct ProgramRun {
     bool unprivileged = false;
     // Standard error goes to a pseudo-terminal instead of a file.
     bool errorOnTerminal = false;
+    // Standard output goes to a pseudo-terminal instead of a file (not
+    // together with errorOnTerminal).
+    bool outputOnTerminal = false;
     // With errorOnTerminal: the signal goes to the program once the terminal
     // shows a progress percent.
     bool signalOnProgress = false;

@@ -842,6 +842,43 @@ void ExpectProgressLineErasedAtTheEnd(const std::string &err)
         EXPECT_TRUE(seen[i]) << phases[i] << " never shown";
 }
 
+// A file name can retitle (ESC ] 0 ; ... BEL) or clear (ESC [ 2 J, or the C1
+// byte CSI) a terminal: there the loading line quotes it as standard error
+// does; a file or a pipe gets the bytes scripts have always read.
+TEST_F(EndToEnd, TheLoadingLineOnATerminalQuotesANameThatCouldSteerIt)
+{
+    ProgramRun onTerminal;
+    onTerminal.outputOnTerminal = true;
+    if (const std::string why = ProgramRunUnsupported(onTerminal); !why.empty())
+        GTEST_SKIP() << why;
+    if (SystemTextIsUtf16())
+        GTEST_SKIP() << "names are bytes on POSIX only";
+    const struct {
+        std::string name;
+        std::string onTerminal;
+        std::string inAFile;
+    } cases[] = {
+        {"\x1b]0;owned\x07sky.bmp", "$'\\033'']0;owned'$'\\a''sky.bmp'", "\x1b]0;owned\x07sky.bmp"},
+        {"\x1b[2Jsky.bmp", "$'\\033''[2Jsky.bmp'", "\x1b[2Jsky.bmp"},
+        {"\x9b"
+         "2Jsky.bmp",
+         "$'\\233''2Jsky.bmp'",
+         "\xC2\x9B"
+         "2Jsky.bmp"},
+        {"plain.bmp", "plain.bmp", "plain.bmp"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onTerminal);
+        WriteFileBytes(Home(c.name), Bmp24(12, 16));
+        const Result shown = Run({c.name}, onTerminal);
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.out, "Loading \"" + c.onTerminal + "\"...\r\n");
+        const Result toFile = Run({c.name});
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.out, "Loading \"" + c.inAFile + "\"...\r\n");
+    }
+}
+
 TEST_F(EndToEnd, ShowsProgressOnATerminalForALargeImageOnly)
 {
     ProgramRun onTerminal;
