@@ -68,7 +68,7 @@ CUBESTRIP_API TString LastOpenFailure();
 // The file a name stands for: a plain path itself, "file::NAME" its NAME
 // (the factory at the bottom of every chain opens those); empty for any
 // other name.
-TString FileNameOf(const TString &text);
+CUBESTRIP_API TString FileNameOf(const TString &text);
 
 // Whole-stream conveniences; raise TStreamReadException / TStreamWriteException
 // when the source cannot be opened.

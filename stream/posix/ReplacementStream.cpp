@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,16 +56,35 @@ int OpenCall(int folder, const char *name, int flags, mode_t mode)
     return openat(folder, name, flags, mode);
 }
 
+// The file system reserves the room where it can. Where it cannot, the
+// bytes past the old end are written as zeros, which takes the room as well
+// and leaves the old bytes alone (posix_fallocate's own stand-in reads the
+// file, which a descriptor opened for writing only cannot).
 int ReserveCall(int fd, off_t length)
 {
-    int error;
+    int result;
     do
-        error = posix_fallocate(fd, 0, length);
-    while (error == EINTR);
-    if (error == 0)
-        return 0;
-    errno = error;
-    return -1;
+        result = fallocate(fd, 0, 0, length);
+    while (result != 0 && errno == EINTR);
+    if (result == 0 || (errno != EOPNOTSUPP && errno != ENOSYS))
+        return result;
+    struct stat file {};
+    if (fstat(fd, &file) != 0)
+        return -1;
+    static const char kZeros[64 * 1024] = {};
+    for (off_t at = file.st_size; at < length;) {
+        const ssize_t n =
+            pwrite(fd, kZeros, static_cast<size_t>(std::min<off_t>(length - at, sizeof kZeros)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return -1;
+        }
+        at += n;
+    }
+    return 0;
 }
 
 int RenameCall(int folder, const char *from, const char *to) { return renameat(folder, from, folder, to); }
@@ -457,7 +477,7 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
     // fails: written in place, a failure would lose the old file.
     if (platform->folder == -1) {
         if (const int error = FindPlace(name, target != -1 ? &status : nullptr, *platform))
-            return fail(PlaceReason(error));
+            return fail(target != -1 ? PlaceReason(error) : SystemReason(error));
     }
 
     std::string temp = ".cubestrip-XXXXXX";

@@ -22,7 +22,8 @@ struct TSaveCalls {
     int (*makeTemporary)(int folder, char *pattern, int flags); // mkostemp, but mode 0666 less the umask
     ssize_t (*read)(int fd, void *bytes, size_t count);
     ssize_t (*write)(int fd, const void *bytes, size_t count);
-    // posix_fallocate from the start: 0, or -1 with errno set.
+    // The file's room up to length taken (fallocate from the start): 0, or
+    // -1 with errno set.
     int (*reserve)(int fd, off_t length);
     int (*fsync)(int fd);
     int (*ftruncate)(int fd, off_t length);
