@@ -233,7 +233,8 @@ TEST_F(SavingEndToEnd, WithoutASecondThreadTheSameStripIsMade)
 
 struct SameFileCase {
     const char *name;
-    bool hardLink; // else a symbolic link
+    bool hardLink;      // else a symbolic link
+    const char *prefix; // before the input's name: "file::" names the same file
 };
 
 void PrintTo(const SameFileCase &c, std::ostream *os) { *os << c.name; }
@@ -254,19 +255,23 @@ TEST_P(OverItsInput, TheSaveIsRefusedAndTheInputKept)
     if (error)
         GTEST_SKIP() << "cannot make the link here: " << error.message();
 
-    TProgram program = Start({"sky"});
+    const std::string prefix = c.prefix;
+    TProgram program = Start({prefix + "sky"});
     if (program.id <= 0)
         GTEST_SKIP() << "cannot start programs here";
     CheckProgramEnd(program, true);
 
     EXPECT_EQ(program.status, 1);
-    EXPECT_EQ(Output(), "Loading \"sky\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    EXPECT_EQ(Output(),
+              "Loading \"" + prefix + "sky\"...\r\nFailed to save file \"" + prefix + "sky_strip.png\".\r\n");
     EXPECT_EQ(ReadFileBytes(Home("sky_strip.png")), cross);
     EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky", "sky_strip.png"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OverItsInput,
-                         testing::Values(SameFileCase{"SymbolicLink", false}, SameFileCase{"HardLink", true}),
+                         testing::Values(SameFileCase{"SymbolicLink", false, ""},
+                                         SameFileCase{"HardLink", true, ""},
+                                         SameFileCase{"SymbolicLinkNamedByFileProtocol", false, "file::"}),
                          [](const testing::TestParamInfo<SameFileCase> &info) { return info.param.name; });
 
 } // namespace
