@@ -48,7 +48,7 @@ TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
 TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
 {
     TempDir dir;
-    WriteFileBytes(dir.File("sky::night.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    WriteFileBytes(dir.File("night.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     const struct {
         TString name;
         std::string reason;
@@ -56,7 +56,7 @@ TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
         {u"nosuchprotocol::sky.bmp", "no stream factory opens the protocol \"nosuchprotocol\""},
         {u"Sky::night.png", "no stream factory opens the protocol \"sky\""},
         {StringFromBytes("file::" + dir.File("missing.png")), "no such file"},
-        {StringFromBytes("FILE::" + dir.File("sky::night.png")),
+        {StringFromBytes("FILE::" + dir.File("night.png")),
          "is not recognised as a BMP, TGA or PNG image"},
         {StringFromBytes("file::" + dir.Path().string()), "is a folder, not an image file"},
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/MemoryStream.h"
 #include "stream/OpenStream.h"
@@ -200,18 +201,21 @@ TEST_F(OpenStreamTest, UnservedProtocolGivesNull)
 // file's.
 TEST_F(OpenStreamTest, TheFileProtocolNamesTheWholeRestAsAFile)
 {
-    const std::string name = dir.File("sky::night.png");
+    // Windows names hold no colon.
+    const bool colons = !PathsHaveDrives();
+    const std::string name = dir.File(colons ? "sky::night.png" : "sky.png");
     WriteFileBytes(name, {'s', 'k', 'y'});
     for (const std::string protocol : {"file::", "FILE::", "File::"}) {
         PStream s = ReadStream(StringFromBytes(protocol + name));
         ASSERT_NE(s, nullptr) << protocol;
         EXPECT_EQ(Content(s), "sky");
     }
-    PStream written = WriteStream(StringFromBytes("file::" + dir.File("a::b")));
+    const std::string other = dir.File(colons ? "a::b" : "ab");
+    PStream written = WriteStream(StringFromBytes("file::" + other));
     ASSERT_NE(written, nullptr);
     written->WriteBytes("ab", 2);
     written->Close();
-    EXPECT_EQ(ReadFileBytes(dir.File("a::b")), (std::vector<uint8_t>{'a', 'b'}));
+    EXPECT_EQ(ReadFileBytes(other), (std::vector<uint8_t>{'a', 'b'}));
 
     EXPECT_EQ(ReadStream(StringFromBytes("file::" + dir.File("missing"))), nullptr);
     EXPECT_EQ(BytesFromString(LastOpenFailure()), "no such file");

@@ -645,6 +645,8 @@ TEST(KernelRules, AFileMountedAtTheTargetIsWrittenInPlace)
 // the folder stay as they were. Injected where no disk can be filled.
 TEST(KernelRules, AFullDiskFailsAWriteInPlaceBeforeItsFirstByte)
 {
+    if (PathsHaveDrives())
+        GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
     TempDir dir;
     const std::string target = dir.File("out.png");
     const Bytes shortOld(1000, 'u');
@@ -804,6 +806,8 @@ TEST(WhereTheFileLies, FoundWhereItsPathIsLongerThanPathMax)
 // it ends.
 TEST(WhereTheFileLies, AFolderRenamedDuringTheSaveIsFollowed)
 {
+    if (PathsHaveDrives())
+        GTEST_SKIP() << "Windows refuses to rename a folder that holds an open file";
     for (const Act act : {Act::Commit, Act::Drop, Act::Signal}) {
         SCOPED_TRACE(int(act));
         if (act == Act::Signal && !HasSignals())
