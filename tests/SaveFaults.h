@@ -11,7 +11,6 @@
 // POSIX side is tests/posix/SaveFaults.cpp, Windows has its own beside it.
 
 #include <algorithm>
-#include <csignal>
 #include <cstddef>
 #include <vector>
 
@@ -40,6 +39,10 @@ enum class TSaveStep {
     Remove,
 };
 
+// Sends SIGTERM to the whole process (kill, not raise), so that any thread
+// that does not hold it back may take it.
+void TerminateThisProcess();
+
 class TSaveFaults {
   public:
     // failAt: the step to fail, from 0; -1 fails none. refuseTemporaries:
@@ -58,7 +61,7 @@ class TSaveFaults {
     {
         _steps.push_back(step);
         if (_signalAt >= 0 && _steps.size() == static_cast<size_t>(_signalAt) + 1)
-            std::raise(SIGTERM);
+            TerminateThisProcess();
         return _failAt >= 0 && _steps.size() == static_cast<size_t>(_failAt) + 1;
     }
     bool RefusesTemporaries() const { return _refuseTemporaries; }
@@ -66,8 +69,9 @@ class TSaveFaults {
     bool DiskFull() const { return _diskFull; }
     bool RefusesTemporariesBesideTheTarget() const { return _refuseBeside; }
 
-    // The process gets SIGTERM as the step numbered so (from 0) begins, and
-    // ends by it whenever the save lets it; run in a child process.
+    // The process gets SIGTERM (TerminateThisProcess) as the step numbered
+    // so (from 0) begins, and ends by it whenever the save lets it; run in a
+    // child process.
     void SignalAt(int step) { _signalAt = step; }
     // Room for a write in place cannot be reserved: the disk is full.
     void FillDisk() { _diskFull = true; }

@@ -80,7 +80,7 @@ struct TRemoval {
 TRemoval removals[kSlots];
 static_assert(std::atomic<char *>::is_always_lock_free, "the signal handler reads the list without locks");
 
-// While work is held (TFatalSignalsHeld), the signal that arrived, to be
+// While signals are held (TFatalSignalBlock), the signal that arrived, to be
 // acted on when it ends.
 std::atomic<int> holders{0};
 std::atomic<int> heldSignal{0};
@@ -192,17 +192,13 @@ void UnlistForRemovalOnSignal(int slot)
         free(removals[slot].name.exchange(nullptr));
 }
 
-TFatalSignalBlock::TFatalSignalBlock() { pthread_sigmask(SIG_BLOCK, &EndingSignalSet(), &_saved); }
-
-TFatalSignalBlock::~TFatalSignalBlock() { pthread_sigmask(SIG_SETMASK, &_saved, nullptr); }
-
-TFatalSignalsHeld::TFatalSignalsHeld()
+TFatalSignalBlock::TFatalSignalBlock()
 {
     pthread_sigmask(SIG_BLOCK, &EndingSignalSet(), &_saved);
     holders.fetch_add(1);
 }
 
-TFatalSignalsHeld::~TFatalSignalsHeld()
+TFatalSignalBlock::~TFatalSignalBlock()
 {
     // One that reached this thread is delivered as the mask goes back; one
     // another thread's handler kept is raised again here.

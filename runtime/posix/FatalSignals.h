@@ -34,30 +34,19 @@ int ListForRemovalOnSignal(int folder, const std::string &name);
 // Takes the file off the list again; -1 does nothing.
 void UnlistForRemovalOnSignal(int slot);
 
-// Keeps the handled signals away from this thread while it lives, so that a
-// file and its entry in the list change together.
+// Holds back the handled signals while it lives, on every thread: this
+// thread blocks them, and one that another thread takes is kept by the
+// handler. When the last of these ends, a signal that arrived meanwhile is
+// acted on (the files removed, the process ended). So a file and its entry
+// in the list change together, and work that must not stop half-way (a file
+// copied over another) finishes first. Faults (SIGSEGV and the like) and
+// SIGABRT are acted on at once, as ever.
 class TFatalSignalBlock {
   public:
     TFatalSignalBlock();
     ~TFatalSignalBlock();
     TFatalSignalBlock(const TFatalSignalBlock &) = delete;
     TFatalSignalBlock &operator=(const TFatalSignalBlock &) = delete;
-
-  private:
-    sigset_t _saved;
-};
-
-// Holds back the handled signals while it lives, on every thread: one that
-// arrives is kept and acted on (the files removed, the process ended) when
-// the last of these ends, so that work which must not stop half-way (a file
-// copied over another) finishes first. Faults (SIGSEGV and the like) and
-// SIGABRT are acted on at once, as ever.
-class TFatalSignalsHeld {
-  public:
-    TFatalSignalsHeld();
-    ~TFatalSignalsHeld();
-    TFatalSignalsHeld(const TFatalSignalsHeld &) = delete;
-    TFatalSignalsHeld &operator=(const TFatalSignalsHeld &) = delete;
 
   private:
     sigset_t _saved;

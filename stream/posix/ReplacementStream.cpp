@@ -344,7 +344,7 @@ TStatus CopyInPlace(TReplacementStream::TPlatform &platform, int64_t length)
         ~TReader() { SaveCalls().close(fd); } // only read: its close loses nothing
     } closer{reader};
 
-    TFatalSignalsHeld held;
+    TFatalSignalBlock held;
     struct stat old {};
     if (fstat(platform.targetFd, &old) != 0)
         return SystemFailure(errno);

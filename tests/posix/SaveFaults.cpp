@@ -4,8 +4,10 @@
 #include "SaveFaults.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -155,3 +157,5 @@ TSaveFaults::~TSaveFaults()
 }
 
 TString InjectedFaultReason() { return StringFromBytes(strerror(kInjectedError)); }
+
+void TerminateThisProcess() { kill(getpid(), SIGTERM); }

@@ -1130,8 +1130,9 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         EXPECT_EQ(Entries(dir.Path()), left) << "no other temporary file is left";
     }
 
-    // An ending signal at any step: the target is the old file or the new
-    // one, whole (but for a direct write), and no temporary file is left.
+    // An ending signal at any step, sent to the process: the target is the
+    // old file or the new one, whole (but for a direct write), and no
+    // temporary file is left.
     if (!HasSignals() || c.otherOwner)
         return;
     for (size_t n = 0; n < clean.steps.size(); ++n) {
@@ -1139,6 +1140,9 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         ASSERT_NO_FATAL_FAILURE(prepare());
         const std::vector<std::string> before = Entries("/tmp");
         RunInChild([&] {
+            // A second thread, as the strip's builder is, which takes the
+            // signal whenever the saving thread holds it back.
+            std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
             TSaveFaults faults(-1, c.inPlace == InPlace::TemporaryRefused,
                                c.inPlace == InPlace::RenameRefused);
             if (c.inPlace == InPlace::TemporaryElsewhere)
