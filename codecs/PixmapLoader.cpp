@@ -100,7 +100,7 @@ template <class Ask> bool AskLoaders(const TSource &source, Ask ask)
 {
     PStream stream = ReadStream(source);
     if (!stream) {
-        RecordSourceFailure(OrIfEmpty(PathReason(source), u"cannot be opened"));
+        RecordSourceFailure(OrIfEmpty(PathReason(source), OrIfEmpty(LastOpenFailure(), u"cannot be opened")));
         return false;
     }
     TStreamCloser closer(stream);

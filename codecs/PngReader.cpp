@@ -139,10 +139,16 @@ TResult<TStoredHeader> ParseIhdr(const png_byte chunk[kIhdrChunkBytes])
     return h;
 }
 
-// Whether libpng, as the load sets it up, passes over a chunk that comes
-// before IHDR: an ancillary chunk with a valid name and length, except tRNS,
-// which it reads and refuses there. Its CRC is not checked: a bad one only
-// costs libpng a warning.
+// The ancillary chunks libpng reads itself and refuses before IHDR
+// ("missing IHDR"), even where the load tells it to pass over their
+// contents: letting them pass would take files libpng's own reading refuses.
+constexpr const char *kKnownAncillary[] = {"bKGD", "cHRM", "eXIf", "gAMA", "hIST", "iCCP",
+                                           "iTXt", "oFFs", "pCAL", "pHYs", "sBIT", "sCAL",
+                                           "sPLT", "sRGB", "tEXt", "tIME", "tRNS", "zTXt"};
+
+// Whether libpng passes over a chunk that comes before IHDR: an ancillary
+// chunk with a valid name and length that it does not know. Its CRC is not
+// checked: a bad one only costs libpng a warning.
 bool IsSkippedBeforeIhdr(const png_byte header[8])
 {
     if (BigEndian32(header) > 0x7FFFFFFFu)
@@ -152,8 +158,12 @@ bool IsSkippedBeforeIhdr(const png_byte header[8])
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
             return false;
     }
-    const bool ancillary = (header[4] & 0x20) != 0;
-    return ancillary && std::memcmp(header + 4, "tRNS", 4) != 0;
+    if ((header[4] & 0x20) == 0)
+        return false;
+    for (const char *known : kKnownAncillary)
+        if (std::memcmp(header + 4, known, 4) == 0)
+            return false;
+    return true;
 }
 
 // The reason for a step that libpng ended with an error.

@@ -234,8 +234,9 @@ template <class Encode> int SaveToFile(const TString &target, const Encode &enco
 
 template <class Encode> int SaveToTarget(const TSource &target, const Encode &encode, TString &reason)
 {
-    if (target.IsText() && IsPlainPath(target.Text()))
-        return SaveToFile(target.Text(), encode, reason);
+    // "file::NAME" is saved as NAME is, taking the old file's place whole.
+    if (const TString file = target.IsText() ? FileNameOf(target.Text()) : TString(); !file.empty())
+        return SaveToFile(file, encode, reason);
     PStream stream = WriteStream(target);
     if (!stream) {
         reason = u"the target cannot be opened for writing";

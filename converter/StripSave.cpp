@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "codecs/PngWriter.h"
@@ -72,8 +73,20 @@ class TBandRing {
         const int k = y / _rows;
         // Started by the first band asked for: a save refused before its
         // rows builds nothing.
-        if (!_worker.joinable())
-            _worker = std::thread([this] { Work(); });
+        if (!_worker.joinable() && !_alone) {
+            try {
+                _worker = std::thread([this] { Work(); });
+            } catch (const std::system_error &) {
+                // No thread to be had (a process limit, no memory for its
+                // stack): the same bands, built here as they are asked for.
+                _alone = true;
+            }
+        }
+        if (_alone) {
+            const int y0 = k * _rows;
+            _builder.BuildRows(y0, std::min(y0 + _rows, Height()), _slots[k % kRingBands]);
+            return _slots[k % kRingBands];
+        }
         std::unique_lock<std::mutex> lock(_mutex);
         _released = k;
         _changed.notify_all();
@@ -121,6 +134,7 @@ class TBandRing {
     int _built = 0;    // bands [0, _built) are ready
     int _released = 0; // bands [0, _released) are encoded; their slots are free
     bool _stop = false;
+    bool _alone = false; // no builder thread: bands are built in Band()
     std::exception_ptr _failure;
     std::thread _worker;
 };

@@ -183,4 +183,16 @@ TString ShownName(const TString &name, TPathStyle style)
     return text;
 }
 
+TString ConsoleName(const TString &name, bool onTerminal, TPathStyle style)
+{
+    if (!onTerminal || name.empty())
+        return name;
+    const std::vector<TNamePiece> pieces =
+        style == TPathStyle::Posix ? PiecesOfUtf8(BytesFromString(name)) : PiecesOfUtf16(name);
+    for (const TNamePiece &piece : pieces)
+        if (!IsShownAsItIs(piece))
+            return ShownName(name, style);
+    return name;
+}
+
 } // namespace cubestrip

@@ -57,4 +57,10 @@ TString ShownName(const TString &name, TPathStyle style = NativePathStyle());
 // no UTF-8 as U+FFFD.
 TString JsonString(const TString &name, TPathStyle style = NativePathStyle());
 
+// A name in a line on standard output: on a terminal, one that ShownName
+// quotes is shown so, so that a file name cannot retitle or clear the
+// terminal; in a file or a pipe, and on a terminal where nothing needs
+// quoting, the name as it is, byte for byte what scripts have always read.
+TString ConsoleName(const TString &name, bool onTerminal, TPathStyle style = NativePathStyle());
+
 } // namespace cubestrip

@@ -7,10 +7,16 @@
 #include "program/Console.h"
 #include "runtime/Path.h"
 #include "runtime/Platform.h"
+#include "stream/OpenStream.h"
 
 namespace cubestrip {
 
 namespace {
+
+TString OrIfEmpty(const TString &reason, const TString &otherwise)
+{
+    return reason.empty() ? otherwise : reason;
+}
 
 TString MissingReason(const TString &input, const TString &startFolder, bool inProgramFolder)
 {
@@ -46,9 +52,16 @@ TString LoadFailureReason(const TString &input, const TString &startFolder, bool
     const TString refusal = LastReaderRefusal();
     if (!refusal.empty())
         return refusal;
-    // A protocol "::" name is no file-system name to look at.
-    if (!IsPlainPath(input))
-        return u"cannot be opened, or is not recognised as a BMP, TGA or PNG image";
+    // A protocol "::" name is no file-system name to look at: the load's
+    // record says which protocol no factory took, or that the data was not
+    // recognised. "file::NAME" is NAME.
+    if (!IsPlainPath(input)) {
+        const TString file = FileNameOf(input);
+        if (file.empty())
+            return OrIfEmpty(LastLoadRefusal(),
+                             u"cannot be opened, or is not recognised as a BMP, TGA or PNG image");
+        return LoadFailureReason(file, startFolder);
+    }
     TString systemReason;
     switch (PathKind(input, &systemReason)) {
     case PATH_MISSING: return MissingReason(input, startFolder, inProgramFolder);

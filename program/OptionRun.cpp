@@ -252,7 +252,7 @@ TOutcome Convert(const TPlannedStrip &plan, size_t index, const TJobContext &job
         return outcome;
     }
     // Saving over the input (sky a link to sky_strip.png) would destroy it.
-    if (!plan.toStdout && SameFile(plan.input, plan.output)) {
+    if (!plan.toStdout && SameFile(FileNameOf(plan.input), FileNameOf(plan.output))) {
         outcome.failedName = plan.output;
         outcome.reason = kOutputIsInput;
         return outcome;

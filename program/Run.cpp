@@ -141,7 +141,7 @@ TResult<PPixmap> LoadInput(const TCommandLine &line, const TString &startFolder,
 TStatus SaveStrip(const PPixmap &image, int factor, const TString &input, const TString &output)
 {
     // Saving over the input (sky a link to sky_strip.png) would destroy it.
-    if (SameFile(input, output))
+    if (SameFile(FileNameOf(input), FileNameOf(output)))
         return TFailure(kOutputIsInput);
     if (!SaveStripPNG(image, image->width / 3, factor, TSource(output), 5))
         return TFailure(LastSaveFailure());
@@ -241,7 +241,7 @@ int RunConverter(const TCommandLine &line, const TString &startFolder, TConsoleW
         return EXIT_FAILED;
     }
 
-    console.WriteLine(LoadingLine(line.input));
+    console.WriteLine(LoadingLine(ConsoleName(line.input, IsTerminal(console.File()) != 0)));
     std::vector<TString> warnings;
     const std::optional<TRunFailure> failure = Convert(line, startFolder, errors, warnings);
     if (!failure) {

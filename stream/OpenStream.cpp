@@ -16,6 +16,21 @@ namespace {
 
 constexpr int kMaxCount = std::numeric_limits<int>::max();
 constexpr int kReadAllStart = 1024;
+constexpr std::u16string_view kFileProtocol = u"file";
+constexpr std::u16string_view kProtocolSeparator = u"::";
+
+// "file::NAME" names the file NAME, taken whole: a later "::" is part of
+// the name, so any file can be named whatever it holds.
+class TFileStreamFactory : public TStreamFactory {
+  public:
+    PStream CreateStream(const TSource &, const TString &protocol, const TString &path, int readable,
+                         int writeable) override
+    {
+        if (protocol != kFileProtocol || path.empty())
+            return nullptr;
+        return TCStream::OpenFile(path, readable, writeable);
+    }
+};
 
 // The one chain of the process, newest first, and its lock. Function-locals
 // so that factories registered during static start-up find them ready. A
@@ -23,7 +38,7 @@ constexpr int kReadAllStart = 1024;
 // after, so a walk needs the lock only to take the head.
 struct TFactoryChain {
     std::mutex lock;
-    PStreamFactory head;
+    PStreamFactory head = std::make_shared<TFileStreamFactory>();
 };
 
 TFactoryChain &Chain()
@@ -43,8 +58,12 @@ TString OpenFailureReason(const TSource &source, int writeable)
     const TString &name = source.Text();
     if (name.empty())
         return u"the name is empty";
-    if (!IsPlainPath(name))
-        return u"no stream factory opens this name";
+    if (!IsPlainPath(name)) {
+        if (const TString file = FileNameOf(name); !file.empty())
+            return OpenFailureReason(TSource(file), writeable);
+        const TString protocol = LowerCaseAscii(name.substr(0, name.find(kProtocolSeparator)));
+        return u"no stream factory opens the protocol \"" + protocol + u"\"";
+    }
     TString systemReason;
     switch (PathKind(name, &systemReason)) {
     case PATH_MISSING: return writeable ? u"cannot be created" : u"no such file";
@@ -140,6 +159,16 @@ PStream OpenStream(const TSource &source, int readable, int writeable)
 }
 
 TString LastOpenFailure() { return lastOpenFailure; }
+
+TString FileNameOf(const TString &text)
+{
+    if (IsPlainPath(text))
+        return text;
+    const size_t split = text.find(kProtocolSeparator);
+    if (LowerCaseAscii(text.substr(0, split)) != kFileProtocol)
+        return TString();
+    return text.substr(split + kProtocolSeparator.size());
+}
 
 PStream ReadStream(const TSource &source) { return OpenStream(source, 1, 0); }
 

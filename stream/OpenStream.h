@@ -65,6 +65,11 @@ CUBESTRIP_API PStream WriteStream(const TSource &source);
 // after one that opened.
 CUBESTRIP_API TString LastOpenFailure();
 
+// The file a name stands for: a plain path itself, "file::NAME" its NAME
+// (the factory at the bottom of every chain opens those); empty for any
+// other name.
+CUBESTRIP_API TString FileNameOf(const TString &text);
+
 // Whole-stream conveniences; raise TStreamReadException / TStreamWriteException
 // when the source cannot be opened.
 CUBESTRIP_API std::vector<uint8_t> ReadAllBytes(const TSource &source);

@@ -20,6 +20,10 @@ struct TChildOptions {
     bool unprivileged = false;
     // Files may grow to this many bytes; writes beyond fail (with no signal).
     int64_t fileSizeLimit = -1;
+    // No thread or process can be started (a process limit of 0, as
+    // `ulimit -u` or a cgroup's pids.max sets it). The superuser is exempt
+    // from that limit: with it, run unprivileged.
+    bool noNewThreads = false;
 };
 
 // Runs body in a child process and returns what it returned (0..255); -1
@@ -56,6 +60,9 @@ struct ProgramRun {
     bool unprivileged = false;
     // Standard error goes to a pseudo-terminal instead of a file.
     bool errorOnTerminal = false;
+    // Standard output goes to a pseudo-terminal instead of a file (not
+    // together with errorOnTerminal).
+    bool outputOnTerminal = false;
     // With errorOnTerminal: the signal goes to the program once the terminal
     // shows a progress percent.
     bool signalOnProgress = false;
@@ -68,6 +75,8 @@ struct ProgramRun {
     // The program's address space is capped at this many bytes, so that a
     // large allocation fails.
     int64_t addressSpaceLimit = -1;
+    // The program can start no thread (see TChildOptions).
+    bool noNewThreads = false;
 };
 
 // Whether this platform can run a program as ProgramRun asks; a reason when

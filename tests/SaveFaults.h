@@ -24,6 +24,7 @@ enum class TSaveStep {
     CreateTemporary, // the .cubestrip-XXXXXX file
     Read,            // a temporary file read back, to be written in place
     Write,
+    Reserve,  // the new length taken in a file written in place (POSIX)
     Sync,     // fsync, FlushFileBuffers
     Truncate, // a file written in place cut at its new end
     SetMode,
@@ -37,6 +38,10 @@ enum class TSaveStep {
     CloseUnwritten, // one only looked at, read or tried (POSIX)
     Remove,
 };
+
+// Sends SIGTERM to the whole process (kill, not raise), so that any thread
+// that does not hold it back may take it.
+void TerminateThisProcess();
 
 class TSaveFaults {
   public:
@@ -55,10 +60,25 @@ class TSaveFaults {
     bool Fails(TSaveStep step)
     {
         _steps.push_back(step);
+        if (_signalAt >= 0 && _steps.size() == static_cast<size_t>(_signalAt) + 1)
+            TerminateThisProcess();
         return _failAt >= 0 && _steps.size() == static_cast<size_t>(_failAt) + 1;
     }
     bool RefusesTemporaries() const { return _refuseTemporaries; }
     bool RefusesRenames() const { return _refuseRenames; }
+    bool DiskFull() const { return _diskFull; }
+    bool RefusesTemporariesBesideTheTarget() const { return _refuseBeside; }
+
+    // The process gets SIGTERM (TerminateThisProcess) as the step numbered
+    // so (from 0) begins, and ends by it whenever the save lets it; run in a
+    // child process.
+    void SignalAt(int step) { _signalAt = step; }
+    // Room for a write in place cannot be reserved: the disk is full.
+    void FillDisk() { _diskFull = true; }
+    // Temporary files are refused for want of permission in every folder
+    // but the system's temporary one (POSIX's /tmp), as in a folder that
+    // takes no new file.
+    void RefuseTemporariesBesideTheTarget() { _refuseBeside = true; }
 
     const std::vector<TSaveStep> &Steps() const { return _steps; }
 
@@ -66,6 +86,9 @@ class TSaveFaults {
     int _failAt;
     bool _refuseTemporaries;
     bool _refuseRenames;
+    int _signalAt = -1;
+    bool _diskFull = false;
+    bool _refuseBeside = false;
     std::vector<TSaveStep> _steps;
 };
 

@@ -77,6 +77,14 @@ int SetKernelSetting(const std::string &name, int value);
 // Mounts the file (or folder) from at the name at, as `mount --bind` does.
 int BindMount(const std::string &from, const std::string &at);
 int Unmount(const std::string &at);
+// For a child process (RunInChild) only: gives it a mount namespace of its
+// own in which /proc is an empty file system, as in a container or a chroot
+// without /proc. Empty when done, otherwise why not (not the superuser, no
+// namespaces).
+std::string HideProcInThisProcess();
+// Mounts an empty memory file system of that many bytes at the folder, so
+// that a disk fills up on cue. 1 when done.
+int MountSmallDisk(const std::string &at, int64_t bytes);
 // A user extended attribute ("user.NAME") on the file.
 int SetUserAttribute(const std::string &path, const std::string &name, const std::string &value);
 // 1 when the file carries it, 0 when not, -1 where there are none.

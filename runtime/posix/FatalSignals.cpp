@@ -4,6 +4,7 @@
 #include "runtime/posix/FatalSignals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -68,11 +69,29 @@ const sigset_t &EndingSignalSet()
     return set;
 }
 
-// The files to remove. The handler only reads the list and calls unlink,
-// both safe inside a signal handler.
+// The files to remove, each a name in an open folder. The handler only
+// reads the list and calls unlinkat, both safe inside a signal handler. The
+// folder is stored before the name is published and read after it.
 constexpr int kSlots = 32;
-std::atomic<char *> removals[kSlots];
+struct TRemoval {
+    std::atomic<int> folder{-1};
+    std::atomic<char *> name{nullptr};
+};
+TRemoval removals[kSlots];
 static_assert(std::atomic<char *>::is_always_lock_free, "the signal handler reads the list without locks");
+
+// While signals are held (TFatalSignalBlock), the signal that arrived, to be
+// acted on when it ends.
+std::atomic<int> holders{0};
+std::atomic<int> heldSignal{0};
+
+// Signals the faulting instruction raises again if the handler returns, and
+// abort()'s: never held.
+bool IsHoldable(int signal)
+{
+    return signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE &&
+           signal != SIGTRAP && signal != SIGSYS && signal != SIGABRT;
+}
 
 // The text to write, in two fixed buffers: the one not published is filled,
 // then published, so the handler never sees a buffer being written and
@@ -102,10 +121,16 @@ void WriteAll(int fd, const char *bytes, size_t size)
 void OnEndingSignal(int signal)
 {
     const int savedErrno = errno;
-    for (std::atomic<char *> &name : removals) {
-        char *path = name.load();
-        if (path)
-            unlink(path);
+    if (holders.load() > 0 && IsHoldable(signal)) {
+        int none = 0;
+        heldSignal.compare_exchange_strong(none, signal);
+        errno = savedErrno;
+        return;
+    }
+    for (TRemoval &removal : removals) {
+        char *name = removal.name.load();
+        if (name)
+            unlinkat(removal.folder.load(), name, 0);
     }
     const int shown = publishedText.load();
     if (shown >= 0)
@@ -140,16 +165,23 @@ void InstallFatalSignalHandler()
     }
 }
 
-int ListForRemovalOnSignal(const std::string &path)
+int ListForRemovalOnSignal(int folder, const std::string &name)
 {
+    // Taken by a mark first, so that no other thread publishes a name in
+    // the slot before its folder is stored.
+    static char claimed[1] = ""; // the handler's unlinkat of "" removes nothing
     for (int i = 0; i < kSlots; ++i) {
         char *expected = nullptr;
-        char *copy = strdup(path.c_str());
-        if (!copy)
+        if (!removals[i].name.compare_exchange_strong(expected, claimed))
+            continue;
+        char *copy = strdup(name.c_str());
+        if (!copy) {
+            removals[i].name.store(nullptr);
             return -1;
-        if (removals[i].compare_exchange_strong(expected, copy))
-            return i;
-        free(copy);
+        }
+        removals[i].folder.store(folder);
+        removals[i].name.store(copy);
+        return i;
     }
     return -1;
 }
@@ -157,12 +189,26 @@ int ListForRemovalOnSignal(const std::string &path)
 void UnlistForRemovalOnSignal(int slot)
 {
     if (slot >= 0 && slot < kSlots)
-        free(removals[slot].exchange(nullptr));
+        free(removals[slot].name.exchange(nullptr));
 }
 
-TFatalSignalBlock::TFatalSignalBlock() { pthread_sigmask(SIG_BLOCK, &EndingSignalSet(), &_saved); }
+TFatalSignalBlock::TFatalSignalBlock()
+{
+    pthread_sigmask(SIG_BLOCK, &EndingSignalSet(), &_saved);
+    holders.fetch_add(1);
+}
 
-TFatalSignalBlock::~TFatalSignalBlock() { pthread_sigmask(SIG_SETMASK, &_saved, nullptr); }
+TFatalSignalBlock::~TFatalSignalBlock()
+{
+    // One that reached this thread is delivered as the mask goes back; one
+    // another thread's handler kept is raised again here.
+    const bool last = holders.fetch_sub(1) == 1;
+    pthread_sigmask(SIG_SETMASK, &_saved, nullptr);
+    if (last) {
+        if (const int signal = heldSignal.exchange(0))
+            raise(signal);
+    }
+}
 
 int SetFatalSignalText(FILE *stream, std::string_view bytes)
 {

@@ -24,15 +24,23 @@ namespace cubestrip {
 // Cheap enough to call before every piece of work it guards.
 void InstallFatalSignalHandler();
 
-// Lists a file for the handler to remove; its slot, or -1 when the list is
-// full (the caller still removes the file itself, only not the handler).
-// Call inside a TFatalSignalBlock together with the file's creation.
-int ListForRemovalOnSignal(const std::string &path);
+// Lists a file for the handler to remove, by its name in the open folder
+// (unlinkat), so that a folder renamed meanwhile loses it all the same; the
+// folder must stay open while the file is listed. Its slot, or -1 when the
+// list is full (the caller still removes the file itself, only not the
+// handler). Call inside a TFatalSignalBlock together with the file's
+// creation.
+int ListForRemovalOnSignal(int folder, const std::string &name);
 // Takes the file off the list again; -1 does nothing.
 void UnlistForRemovalOnSignal(int slot);
 
-// Keeps the handled signals away from this thread while it lives, so that a
-// file and its entry in the list change together.
+// Holds back the handled signals while it lives, on every thread: this
+// thread blocks them, and one that another thread takes is kept by the
+// handler. When the last of these ends, a signal that arrived meanwhile is
+// acted on (the files removed, the process ended). So a file and its entry
+// in the list change together, and work that must not stop half-way (a file
+// copied over another) finishes first. Faults (SIGSEGV and the like) and
+// SIGABRT are acted on at once, as ever.
 class TFatalSignalBlock {
   public:
     TFatalSignalBlock();

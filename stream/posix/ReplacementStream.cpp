@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,15 +26,23 @@ namespace cubestrip {
 // Decides from what the kernel opened, not from what the name seems to say:
 // the target is opened as the shell's `>` would open it, so every rule the
 // kernel applies to following links applies here too, and fstat of that
-// descriptor tells what it is and where it really lies.
+// descriptor tells what it is and where it really lies. Everything after
+// that is done relative to an open handle on the folder that holds the file,
+// so a folder renamed meanwhile changes nothing.
 struct TReplacementStream::TPlatform {
-    std::string target;        // where the replaced file really lies
-    std::string temp;          // the temporary file; empty for a direct write
+    int folder = -1;           // the folder that really holds the target
+    std::string folderShown;   // its path, for a message that names a file in it
+    std::string target;        // the target's name in that folder
+    std::string temp;          // the temporary file's name there; empty for a direct write
+    int elsewhere = -1;        // the system's temporary folder, where the target's own takes no file
+    bool copyOnCommit = false; // the temporary is copied into the target, not renamed over it
     int slot = -1;             // its place in the clean-up list, -1 when not listed
+    bool keepTemp = false;     // the temporary holds the only whole copy of the new PNG
     int fd = -1;               // the file written, -1 once closed
     int targetFd = -1;         // the target, kept open to be written in place when the rename is refused
     bool trimOnCommit = false; // a regular file written in place: cut after the new bytes
     std::string created;       // a file made through a dangling link, removed again on failure
+    int createdSlot = -1;      // its place in the clean-up list
     dev_t createdDevice = 0;
     ino_t createdInode = 0;
 };
@@ -42,24 +51,50 @@ namespace {
 
 // --- The system calls --------------------------------------------------------
 
-int OpenCall(const char *path, int flags, mode_t mode) { return open(path, flags, mode); }
-
-int SyncFolderCall(const char *folder)
+int OpenCall(int folder, const char *name, int flags, mode_t mode)
 {
-    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -1)
-        return -1;
-    const int result = fsync(fd);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return result;
+    return openat(folder, name, flags, mode);
 }
+
+// The file system reserves the room where it can. Where it cannot, the
+// bytes past the old end are written as zeros, which takes the room as well
+// and leaves the old bytes alone (posix_fallocate's own stand-in reads the
+// file, which a descriptor opened for writing only cannot).
+int ReserveCall(int fd, off_t length)
+{
+    int result;
+    do
+        result = fallocate(fd, 0, 0, length);
+    while (result != 0 && errno == EINTR);
+    if (result == 0 || (errno != EOPNOTSUPP && errno != ENOSYS))
+        return result;
+    struct stat file {};
+    if (fstat(fd, &file) != 0)
+        return -1;
+    static const char kZeros[64 * 1024] = {};
+    for (off_t at = file.st_size; at < length;) {
+        const ssize_t n =
+            pwrite(fd, kZeros, static_cast<size_t>(std::min<off_t>(length - at, sizeof kZeros)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return -1;
+        }
+        at += n;
+    }
+    return 0;
+}
+
+int RenameCall(int folder, const char *from, const char *to) { return renameat(folder, from, folder, to); }
+
+int UnlinkCall(int folder, const char *name) { return unlinkat(folder, name, 0); }
 
 // mkostemp, but the file made with 0666 so that the kernel applies the
 // umask: reading the umask means setting it, which would race with every
 // other thread of the process that makes a file.
-int MakeTemporaryCall(char *pattern, int flags)
+int MakeTemporaryCall(int folder, char *pattern, int flags)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const size_t length = strlen(pattern);
@@ -75,7 +110,7 @@ int MakeTemporaryCall(char *pattern, int flags)
             return -1;
         for (size_t i = 0; i < 6; ++i)
             letters[i] = kLetters[random[i] % (sizeof kLetters - 1)];
-        const int fd = open(pattern, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+        const int fd = openat(folder, pattern, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
         if (fd != -1 || errno != EEXIST)
             return fd;
     }
@@ -83,58 +118,136 @@ int MakeTemporaryCall(char *pattern, int flags)
     return -1;
 }
 
-const TSaveCalls kSystemCalls = {OpenCall, MakeTemporaryCall, read,  write, fsync, ftruncate, fchmod, fchown,
-                                 rename,   SyncFolderCall,    close, unlink};
+const TSaveCalls kSystemCalls = {
+    OpenCall, MakeTemporaryCall, read,  write, ReserveCall, fsync, ftruncate, fchmod,
+    fchown,   RenameCall,        fsync, close, UnlinkCall};
 const TSaveCalls *installedCalls = &kSystemCalls;
 
 // --- Paths -------------------------------------------------------------------
 
-void SetReason(TString *reason, int error)
+// Where the temporary file goes when the target's folder takes none.
+constexpr const char *kSystemTemporaryFolder = "/tmp/";
+
+int TemporaryFolder(const TReplacementStream::TPlatform &platform)
 {
-    if (reason)
-        *reason = StringFromBytes(strerror(error));
+    return platform.elsewhere != -1 ? platform.elsewhere : platform.folder;
 }
 
 // The system's words for an error, taken right after the call that failed.
+TString SystemReason(int error) { return StringFromBytes(strerror(error)); }
+
+void SetReason(TString *reason, const TString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
 TFailure SystemFailure(int error) { return TFailure(std::string_view(strerror(error))); }
 
-// The folder part of a system name, with its slash (runtime/Path's rule).
-std::string FolderOf(const std::string &path)
+// More links than this on the way to the file is a loop, as for the kernel.
+constexpr int kMaxLinks = 40;
+
+// The folder part of a name, with its slash, and the last part.
+std::pair<std::string, std::string> SplitName(const std::string &name)
 {
-    return BytesFromString(cubestrip::FolderOf(StringFromBytes(path), TPathStyle::Posix));
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), name};
+    return {name.substr(0, slash + 1), name.substr(slash + 1)};
 }
 
-// Whether the path itself (no link at its end) is the file.
-bool NamesFile(const std::string &path, const struct stat &file)
+// A folder opened to work in. A folder that may be searched but not read
+// still serves every call but the sync, through a path handle.
+int OpenFolder(int at, const std::string &folder)
 {
-    struct stat found {};
-    return lstat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_dev == file.st_dev &&
-           found.st_ino == file.st_ino;
+    const char *name = folder.empty() ? "." : folder.c_str();
+    int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    if (fd == -1 && errno == EACCES)
+        fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    return fd;
 }
 
-// Where the open regular file lies, from the descriptor: the name the kernel
-// keeps for it, checked to still reach that file. Without /proc, the name
-// given, if no link stands there. Empty when neither holds (say the file was
-// moved meanwhile).
-std::string WhereOpenFileLies(int fd, const struct stat &file, const std::string &name)
+void CloseFolder(int &fd)
 {
-    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink(handle.c_str(), path.data(), path.size());
-        if (n < 0) {
-            path.clear();
-            break;
+    if (fd >= 0)
+        close(std::exchange(fd, -1));
+}
+
+// Where the target lies: an open handle on the folder that holds it and its
+// name there, found by following the name's symbolic links one by one, each
+// read in the folder that holds it, so that neither /proc nor a full path
+// (which may be longer than PATH_MAX) is needed. file is what the kernel
+// opened (then it must be what the walk ends at), or null for a name with
+// nothing there. 0, or the errno that stopped the walk; ESTALE when the walk
+// ends somewhere else than at the opened file (it was moved or replaced).
+int FindPlace(const std::string &name, const struct stat *file, TReplacementStream::TPlatform &place)
+{
+    std::string rest = name;
+    std::string shown;
+    int at = AT_FDCWD;
+    for (int links = 0;; ++links) {
+        if (links > kMaxLinks) {
+            CloseFolder(at);
+            return ELOOP;
         }
-        if (static_cast<size_t>(n) < path.size()) {
-            path.resize(static_cast<size_t>(n));
-            break;
+        auto [folder, last] = SplitName(rest);
+        const int opened = OpenFolder(at, folder);
+        const int error = errno;
+        CloseFolder(at);
+        if (opened == -1)
+            return error;
+        at = opened;
+        shown = folder.starts_with('/') ? folder : shown + folder;
+        struct stat found {};
+        if (fstatat(at, last.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int missing = errno;
+            if (missing == ENOENT && !file) {
+                place.folder = at;
+                place.folderShown = shown;
+                place.target = last;
+                return 0;
+            }
+            CloseFolder(at);
+            return missing;
         }
-        path.resize(path.size() * 2);
+        if (S_ISLNK(found.st_mode)) {
+            std::string link(found.st_size > 0 ? size_t(found.st_size) + 1 : 256, '\0');
+            for (;;) {
+                const ssize_t n = readlinkat(at, last.c_str(), link.data(), link.size());
+                if (n < 0) {
+                    const int unreadable = errno;
+                    CloseFolder(at);
+                    return unreadable;
+                }
+                if (size_t(n) < link.size()) {
+                    link.resize(size_t(n));
+                    break;
+                }
+                link.resize(link.size() * 2);
+            }
+            rest = link;
+            continue;
+        }
+        if (!file || found.st_dev != file->st_dev || found.st_ino != file->st_ino) {
+            CloseFolder(at);
+            return ESTALE;
+        }
+        place.folder = at;
+        place.folderShown = shown;
+        place.target = last;
+        return 0;
     }
-    if (path.starts_with('/') && NamesFile(path, file))
-        return path;
-    return NamesFile(name, file) ? name : std::string();
+}
+
+// Why the walk of FindPlace failed, for the person saving.
+TString PlaceReason(int error)
+{
+    if (error == ESTALE)
+        return u"the folder that holds the file cannot be found (it was moved or replaced while it was "
+               u"opened)";
+    return u"the folder that holds the file cannot be found: " + SystemReason(error);
 }
 
 // The old file's permissions and owner go to its replacement, as far as the
@@ -157,11 +270,9 @@ void TakeOverAttributes(int fd, const struct stat &old)
 }
 
 // Makes the rename itself last across a crash; a folder that cannot be
-// synced (some file systems refuse) is no reason to fail the save.
-void SyncFolder(const std::string &folder)
-{
-    [[maybe_unused]] const int ignored = SaveCalls().syncFolder(folder.empty() ? "." : folder.c_str());
-}
+// synced (some file systems refuse, a folder opened only as a path) is no
+// reason to fail the save.
+void SyncFolder(int folder) { [[maybe_unused]] const int ignored = SaveCalls().syncFolder(folder); }
 
 // A rename refused for a reason that a write in place does not meet: a
 // sticky folder where the file is another's (EPERM), a file mounted at its
@@ -186,54 +297,102 @@ TStatus WriteEvery(int fd, const uint8_t *bytes, size_t count)
     return {};
 }
 
-// After the rename was refused: the temporary file's bytes go into the
-// target through the descriptor opened at the start, which is then cut to
-// their length. The temporary is removed first, while its bytes are still
-// at hand, so no signal or failure can leave it.
-TStatus CopyInPlace(TReplacementStream::TPlatform &platform)
+// Whether a path can be shown as it is: no byte that could steer a terminal.
+bool IsShowable(const std::string &path)
 {
-    const TSaveCalls &calls = SaveCalls();
-    const int reader = calls.open(platform.temp.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
-    if (reader == -1)
-        return SystemFailure(errno);
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// A failure after the copy into the target began: the temporary file, the
+// one whole copy of the new PNG, stays, and the reason says where it is.
+TFailure KeptFailure(TReplacementStream::TPlatform &platform, const TString &why)
+{
     {
         TFatalSignalBlock block;
-        if (calls.unlink(platform.temp.c_str()) != 0) {
-            const int error = errno;
-            calls.close(reader);
-            return SystemFailure(error);
-        }
         UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
-        platform.temp.clear();
     }
+    platform.keepTemp = true;
+    const std::string path =
+        (platform.elsewhere != -1 ? std::string(kSystemTemporaryFolder) : platform.folderShown) +
+        platform.temp;
+    const TString where = IsShowable(path)
+                              ? StringFromBytes(path)
+                              : StringFromBytes(platform.temp) + u" in the folder that holds the file";
+    return TFailure(why + u"; the new PNG is kept in " + where);
+}
+
+// After the rename was refused, or where the temporary file lies in another
+// folder: its bytes go into the target through the descriptor opened at the
+// start, which is then cut to their length. Its new length is reserved first, so that a full disk fails
+// the save before the old bytes are touched; from then on the ending signals
+// wait until the copy is done, and the temporary file stays until the
+// target is whole and on the disk.
+TStatus CopyInPlace(TReplacementStream::TPlatform &platform, int64_t length)
+{
+    const TSaveCalls &calls = SaveCalls();
+    const int reader =
+        calls.open(TemporaryFolder(platform), platform.temp.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (reader == -1)
+        return SystemFailure(errno);
+    struct TReader {
+        int fd;
+        ~TReader() { SaveCalls().close(fd); } // only read: its close loses nothing
+    } closer{reader};
+
+    TFatalSignalBlock held;
+    struct stat old {};
+    if (fstat(platform.targetFd, &old) != 0)
+        return SystemFailure(errno);
+    if (calls.reserve(platform.targetFd, static_cast<off_t>(length)) != 0) {
+        const int error = errno;
+        // A reservation that grew the file before it ran out gives the
+        // length back: the old file stays as it was.
+        struct stat now {};
+        if (fstat(platform.targetFd, &now) == 0 && now.st_size != old.st_size) [[maybe_unused]]
+            const int ignored = calls.ftruncate(platform.targetFd, old.st_size);
+        return SystemFailure(error);
+    }
+    // The target holds new bytes from here: no longer the empty file a
+    // failure would remove.
+    UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
+    platform.created.clear();
+
     platform.fd = std::exchange(platform.targetFd, -1);
-    TStatus done;
     std::vector<uint8_t> buffer(64 * 1024);
-    off_t length = 0;
+    int64_t copied = 0;
     for (;;) {
         const ssize_t n = calls.read(reader, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            done = SystemFailure(errno);
-            break;
-        }
+        if (n < 0)
+            return KeptFailure(platform, SystemReason(errno));
         if (n == 0)
             break;
-        done = WriteEvery(platform.fd, buffer.data(), static_cast<size_t>(n));
-        if (!done)
-            break;
-        length += n;
+        if (const TStatus written = WriteEvery(platform.fd, buffer.data(), static_cast<size_t>(n)); !written)
+            return KeptFailure(platform, written.Reason());
+        copied += n;
     }
-    // Only read: its close loses nothing.
-    calls.close(reader);
-    if (done && calls.ftruncate(platform.fd, length) != 0)
-        done = SystemFailure(errno);
-    if (done && calls.fsync(platform.fd) != 0)
-        done = SystemFailure(errno);
-    if (calls.close(std::exchange(platform.fd, -1)) != 0 && done)
-        done = SystemFailure(errno);
-    return done;
+    if (copied != length)
+        return KeptFailure(platform, SystemReason(EIO));
+    if (calls.ftruncate(platform.fd, static_cast<off_t>(length)) != 0)
+        return KeptFailure(platform, SystemReason(errno));
+    if (calls.fsync(platform.fd) != 0)
+        return KeptFailure(platform, SystemReason(errno));
+    if (calls.close(std::exchange(platform.fd, -1)) != 0)
+        return KeptFailure(platform, SystemReason(errno));
+    {
+        TFatalSignalBlock block;
+        if (calls.unlink(TemporaryFolder(platform), platform.temp.c_str()) != 0)
+            return KeptFailure(platform, SystemReason(errno));
+        UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+        platform.temp.clear();
+    }
+    return {};
 }
 
 } // namespace
@@ -247,12 +406,12 @@ TReplacementStream::~TReplacementStream() { Discard(); }
 std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path, TString *reason)
 {
     if (!IsUsableName(path, TPathStyle::Posix)) {
-        SetReason(reason, path.empty() ? ENOENT : EINVAL);
+        SetReason(reason, SystemReason(path.empty() ? ENOENT : EINVAL));
         return nullptr;
     }
     const std::string name = SystemName(path);
     if (name.back() == '/') {
-        SetReason(reason, EISDIR);
+        SetReason(reason, SystemReason(EISDIR));
         return nullptr;
     }
 
@@ -265,42 +424,47 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         stream->_open = true;
         return stream;
     };
-    auto fail = [&platform, reason](int error) -> std::shared_ptr<TReplacementStream> {
+    auto fail = [&platform, reason](const TString &why) -> std::shared_ptr<TReplacementStream> {
         auto stream = std::make_shared<TReplacementStream>();
         stream->_platform = std::move(platform);
         stream->Discard();
-        SetReason(reason, error);
+        SetReason(reason, why);
         return nullptr;
     };
 
+    InstallFatalSignalHandler();
     // What `>` would open: links followed by the kernel, a folder, a socket
     // or a file the process may not write refused with its reason. Nothing
     // is created here but through a dangling link, as `>` would: an absent
     // file appears only by the rename, whole.
-    int target = calls.open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    int target = calls.open(AT_FDCWD, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    struct stat status {};
     if (target == -1) {
         int error = errno;
         struct stat link {};
         if (error == ENOENT && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            target = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+            // Made and listed for removal together, so that a signal never
+            // leaves it behind empty.
+            TFatalSignalBlock block;
+            target = calls.open(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
             error = errno;
-            struct stat made {};
-            if (target != -1 && fstat(target, &made) == 0) {
-                platform->createdDevice = made.st_dev;
-                platform->createdInode = made.st_ino;
-                platform->created = WhereOpenFileLies(target, made, name);
+            if (target != -1 && fstat(target, &status) == 0 && S_ISREG(status.st_mode) &&
+                FindPlace(name, &status, *platform) == 0) {
+                platform->createdDevice = status.st_dev;
+                platform->createdInode = status.st_ino;
+                platform->created = platform->target;
+                platform->createdSlot = ListForRemovalOnSignal(platform->folder, platform->created);
             }
         }
         // A link that leads nowhere the kernel can make a file fails as `>`
         // would; only a name with nothing at all there is left to the rename.
         if (target == -1 && (error != ENOENT || S_ISLNK(link.st_mode)))
-            return fail(error);
+            return fail(SystemReason(error));
     }
     platform->targetFd = target;
 
-    struct stat status {};
     if (target != -1 && fstat(target, &status) != 0)
-        return fail(errno);
+        return fail(SystemReason(errno));
     // A FIFO, a device, a pipe (a link to /dev/stdout): written in place
     // through that descriptor; renaming a file over them would destroy them.
     if (target != -1 && !S_ISREG(status.st_mode)) {
@@ -308,40 +472,54 @@ std::shared_ptr<TReplacementStream> TReplacementStream::Open(const TString &path
         return adopt(target);
     }
 
-    if (target == -1) {
-        platform->target = name;
-    } else {
-        platform->target = WhereOpenFileLies(target, status, name);
-        // Where the file lies is not known: it can still be written.
-        if (platform->target.empty()) {
-            platform->trimOnCommit = true;
-            platform->targetFd = -1;
-            return adopt(target);
-        }
+    // A regular file, or nothing: the temporary file goes in the folder
+    // that really holds it. Where that folder cannot be found the save
+    // fails: written in place, a failure would lose the old file.
+    if (platform->folder == -1) {
+        if (const int error = FindPlace(name, target != -1 ? &status : nullptr, *platform))
+            return fail(target != -1 ? PlaceReason(error) : SystemReason(error));
     }
 
-    std::string temp = FolderOf(platform->target) + ".cubestrip-XXXXXX";
+    std::string temp = ".cubestrip-XXXXXX";
     int fd = -1;
     int error = 0;
     {
-        InstallFatalSignalHandler();
         TFatalSignalBlock block;
-        fd = calls.makeTemporary(temp.data(), O_CLOEXEC);
+        fd = calls.makeTemporary(platform->folder, temp.data(), O_CLOEXEC);
         error = errno;
         if (fd != -1)
-            platform->slot = ListForRemovalOnSignal(temp);
+            platform->slot = ListForRemovalOnSignal(platform->folder, temp);
+    }
+    // A folder that takes no new file, holding a file that may be written:
+    // the PNG is made in the system's temporary folder and copied in at the
+    // commit, as where the rename is refused.
+    if (fd == -1 && target != -1 && (error == EACCES || error == EPERM)) {
+        platform->elsewhere = OpenFolder(AT_FDCWD, kSystemTemporaryFolder);
+        if (platform->elsewhere != -1) {
+            TFatalSignalBlock block;
+            temp = ".cubestrip-XXXXXX";
+            fd = calls.makeTemporary(platform->elsewhere, temp.data(), O_CLOEXEC);
+            error = errno;
+            if (fd != -1) {
+                platform->slot = ListForRemovalOnSignal(platform->elsewhere, temp);
+                platform->temp = temp;
+                platform->copyOnCommit = true;
+                return adopt(fd);
+            }
+            CloseFolder(platform->elsewhere);
+        }
     }
     if (fd == -1) {
-        // A folder that takes no new file, holding a file that may be
-        // written: written in place, so a failure in the middle of the write
-        // loses the old bytes. The old file is cut only at the commit, so a
-        // save refused before its first byte still keeps it.
+        // No folder takes a temporary file: written in place, so a failure
+        // in the middle of the write loses the old bytes. The old file is cut
+        // only at the commit, so a save refused before its first byte still
+        // keeps it.
         if (target != -1 && (error == EACCES || error == EPERM)) {
             platform->trimOnCommit = true;
             platform->targetFd = -1;
             return adopt(target);
         }
-        return fail(error);
+        return fail(SystemReason(error));
     }
     platform->temp = temp;
 
@@ -362,14 +540,15 @@ int TReplacementStream::Commit(TString *reason)
     if (!_open) {
         // Closed already: discarded, or committed before.
         Discard();
-        SetReason(reason, EBADF);
+        SetReason(reason, SystemReason(EBADF));
         return 0;
     }
     TPlatform &platform = *_platform;
     const TSaveCalls &calls = SaveCalls();
     const bool direct = platform.temp.empty();
+    const int64_t length = _pos;
     TStatus done = PushBuffer();
-    if (done && platform.trimOnCommit && calls.ftruncate(platform.fd, static_cast<off_t>(_pos)) != 0)
+    if (done && platform.trimOnCommit && calls.ftruncate(platform.fd, static_cast<off_t>(length)) != 0)
         done = SystemFailure(errno);
     // A device or FIFO may not sync; a file must, so that a full disk shows
     // before the old file is gone.
@@ -381,23 +560,29 @@ int TReplacementStream::Commit(TString *reason)
     _open = false;
     _buffered = 0;
     _pos = 0;
-    if (done && !direct) {
+    if (done && platform.copyOnCommit) {
+        done = CopyInPlace(platform, length);
+    } else if (done && !direct) {
         int error = 0;
         {
             TFatalSignalBlock block;
-            if (calls.rename(platform.temp.c_str(), platform.target.c_str()) != 0) {
+            if (calls.rename(platform.folder, platform.temp.c_str(), platform.target.c_str()) != 0) {
                 error = errno;
             } else {
+                // The name is the new file's now: neither the handler nor a
+                // failure may remove it.
                 UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+                UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
+                platform.created.clear();
                 platform.temp.clear();
             }
         }
         if (error && WriteInPlaceInstead(error) && platform.targetFd != -1)
-            done = CopyInPlace(platform);
+            done = CopyInPlace(platform, length);
         else if (error)
             done = SystemFailure(error);
-        else
-            SyncFolder(FolderOf(platform.target));
+        if (done)
+            SyncFolder(platform.folder);
     }
     if (!done) {
         Discard();
@@ -408,7 +593,10 @@ int TReplacementStream::Commit(TString *reason)
     // The old file, only looked at: its close loses nothing.
     if (platform.targetFd != -1)
         calls.close(std::exchange(platform.targetFd, -1));
+    UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
     platform.created.clear();
+    CloseFolder(platform.folder);
+    CloseFolder(platform.elsewhere);
     return 1;
 }
 
@@ -425,21 +613,27 @@ void TReplacementStream::Discard()
         calls.close(std::exchange(platform.fd, -1));
     if (platform.targetFd != -1)
         calls.close(std::exchange(platform.targetFd, -1));
-    // A file made through a dangling link for this save, still empty, goes
-    // again: the failed save leaves the link dangling as it found it.
-    if (!platform.created.empty()) {
-        struct stat made {};
-        if (lstat(platform.created.c_str(), &made) == 0 && made.st_dev == platform.createdDevice &&
-            made.st_ino == platform.createdInode && made.st_size == 0)
-            calls.unlink(platform.created.c_str());
-        platform.created.clear();
+    {
+        TFatalSignalBlock block;
+        // A file made through a dangling link for this save, still empty,
+        // goes again: the failed save leaves the link dangling as it found
+        // it.
+        if (!platform.created.empty()) {
+            struct stat made {};
+            if (fstatat(platform.folder, platform.created.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+                made.st_dev == platform.createdDevice && made.st_ino == platform.createdInode &&
+                made.st_size == 0)
+                calls.unlink(platform.folder, platform.created.c_str());
+            platform.created.clear();
+        }
+        UnlistForRemovalOnSignal(std::exchange(platform.createdSlot, -1));
+        if (!platform.temp.empty() && !platform.keepTemp)
+            calls.unlink(TemporaryFolder(platform), platform.temp.c_str());
+        UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
+        platform.temp.clear();
     }
-    if (platform.temp.empty())
-        return;
-    TFatalSignalBlock block;
-    calls.unlink(platform.temp.c_str());
-    UnlistForRemovalOnSignal(std::exchange(platform.slot, -1));
-    platform.temp.clear();
+    CloseFolder(platform.folder);
+    CloseFolder(platform.elsewhere);
 }
 
 } // namespace cubestrip

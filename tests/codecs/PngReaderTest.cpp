@@ -371,9 +371,10 @@ TEST(PngReader, RejectedDataGivesNullPrintsNothingAndRecordsWhy)
     }
 }
 
-// Chunks before IHDR: libpng passes over the ancillary ones (all but tRNS)
-// whatever their CRC or length, and refuses the rest; the reader takes IHDR
-// wherever libpng would and refuses what libpng refuses.
+// Chunks before IHDR: libpng passes over the ancillary ones it does not know
+// whatever their CRC or length, and refuses the rest, its own ancillary
+// chunks among them ("missing IHDR"); the reader takes IHDR wherever libpng
+// would and refuses what libpng refuses.
 TEST(PngReader, AncillaryChunksBeforeIhdrArePassedOverAsLibpngDoes)
 {
     const PngFile plain = Fields(3, 4, 8, 0, std::vector<Bytes>(4, Bytes{1, 2, 3}));
@@ -387,7 +388,13 @@ TEST(PngReader, AncillaryChunksBeforeIhdrArePassedOverAsLibpngDoes)
         bool loads;
     } cases[] = {
         {"private", {{"prVt", {'a', 'b', 'c'}}}, true},
-        {"known, ignored", {{"tEXt", {'a', 0, 'b'}}, {"gAMA", {0, 0, 0xB1, 0x8F}}}, true},
+        {"unknown to libpng, after a private one", {{"prVt", {1}}, {"sTER", {0}}}, true},
+        {"gAMA", {{"gAMA", {0, 0, 0xB1, 0x8F}}}, false},
+        {"sRGB", {{"sRGB", {0}}}, false},
+        {"tEXt", {{"tEXt", {'a', 0, 'b'}}}, false},
+        {"tEXt after a private one", {{"prVt", {1}}, {"tEXt", {'a', 0, 'b'}}}, false},
+        {"pHYs", {{"pHYs", Bytes(9, 0)}}, false},
+        {"zTXt", {{"zTXt", {'a', 0, 0}}}, false},
         {"damaged CRC", {damaged}, true},
         {"large", {large}, true},
         {"empty", {{"zzZz", {}}}, true},

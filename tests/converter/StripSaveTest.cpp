@@ -9,10 +9,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "ProgramRunner.h"
 #include "SaveFaults.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/PngWriter.h"
 #include "converter/Strip.h"
@@ -69,6 +72,32 @@ TEST_P(StripSaveFile, IsTheFileOfTheWholeStrip)
     auto stream = std::make_shared<TMemoryStream>();
     ASSERT_EQ(SaveStripPNG(image, c.edge, c.factor, TSource(PStream(stream)), 5, 3), 1);
     EXPECT_EQ(stream->Bytes(), expected);
+
+    // Where no second thread can be started, this thread builds the same
+    // bands: 0 the same bytes, 1 other bytes, 2 no strip, 3 a thread started.
+    TChildOptions noThreads;
+    noThreads.noNewThreads = true;
+    noThreads.unprivileged = IsSuperUser();
+    const int alone = RunInChild(
+        [&] {
+            try {
+                std::thread([] {}).join();
+                return 3;
+            } catch (const std::system_error &) {
+            }
+            for (int bandRows : {0, 1, 7}) {
+                auto alone = std::make_shared<TMemoryStream>();
+                if (SaveStripPNG(image, c.edge, c.factor, TSource(PStream(alone)), 5, bandRows) != 1)
+                    return 2;
+                if (alone->Bytes() != expected)
+                    return 1;
+            }
+            return 0;
+        },
+        noThreads);
+    if (alone == -1 || alone == 3 || alone == 253)
+        GTEST_SKIP() << "no child process here that cannot start a thread";
+    EXPECT_EQ(alone, 0) << "1: other bytes; 2: no strip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Crosses, StripSaveFile,

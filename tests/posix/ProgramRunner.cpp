@@ -122,6 +122,8 @@ pid_t Spawn(const std::string &program, const std::vector<std::string> &args, co
         _exit(120);
     if (how.unprivileged && !BecomeOwner(owner))
         _exit(122);
+    if (how.noNewThreads)
+        SetLimit(RLIMIT_NPROC, 0);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(121);
 }
@@ -190,6 +192,8 @@ int RunInChild(const std::function<int()> &body, const TChildOptions &options)
             ::signal(SIGXFSZ, SIG_IGN);
             SetLimit(RLIMIT_FSIZE, options.fileSizeLimit);
         }
+        if (options.noNewThreads)
+            SetLimit(RLIMIT_NPROC, 0);
         int result = 254;
         try {
             result = body();
@@ -227,6 +231,8 @@ std::string ProgramRunUnsupported(const ProgramRun &how)
 {
     if (how.unprivileged && IsSuperUser() && UnprivilegedOwner().user < 0)
         return "no unprivileged account to run as";
+    if (how.noNewThreads && IsSuperUser() && !how.unprivileged)
+        return "the superuser is exempt from the process limit";
     return std::string();
 }
 
@@ -250,7 +256,7 @@ TProgram StartProgram(const std::string &program, const std::vector<std::string>
     TProgram started;
     TDescriptor out(how.failingStdout ? open("/dev/full", O_WRONLY | O_CLOEXEC) : OpenOutput(outFile));
     TDescriptor err(OpenOutput(errFile));
-    if (out.fd == -1 || err.fd == -1 || how.errorOnTerminal)
+    if (out.fd == -1 || err.fd == -1 || how.errorOnTerminal || how.outputOnTerminal)
         return started;
     started.id = Spawn(program, args, how, out.fd, err.fd);
     return started;
@@ -289,17 +295,20 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     TDescriptor out(how.failingStdout ? open("/dev/full", O_WRONLY | O_CLOEXEC) : OpenOutput(outFile));
     TDescriptor errToFile(OpenOutput(errFile));
     TTerminal terminal;
-    if (out.fd == -1 || errToFile.fd == -1 || (how.errorOnTerminal && !terminal.Open()))
+    const bool onTerminal = how.errorOnTerminal || how.outputOnTerminal;
+    if (out.fd == -1 || errToFile.fd == -1 || (onTerminal && !terminal.Open()) ||
+        (how.errorOnTerminal && how.outputOnTerminal))
         return result;
 
     TProgram started;
-    started.id = Spawn(program, args, how, out.fd, how.errorOnTerminal ? terminal.slave.fd : errToFile.fd);
+    started.id = Spawn(program, args, how, how.outputOnTerminal ? terminal.slave.fd : out.fd,
+                       how.errorOnTerminal ? terminal.slave.fd : errToFile.fd);
     out.Close();
     errToFile.Close();
-    if (how.errorOnTerminal) {
+    if (onTerminal) {
         terminal.slave.Close();
         bool sent = false;
-        result.err = terminal.Drain([&](const std::string &text) {
+        (how.errorOnTerminal ? result.err : result.out) = terminal.Drain([&](const std::string &text) {
             if (how.signalOnProgress && !sent && text.find('%') != std::string::npos)
                 sent = SendSignal(started, how.progressSignal) == 1;
         });
@@ -307,7 +316,7 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
     CheckProgramEnd(started, true);
     result.status = started.status;
     result.signal = started.signal;
-    if (!how.failingStdout)
+    if (!how.failingStdout && !how.outputOnTerminal)
         result.out = ReadFileText(outFile);
     if (!how.errorOnTerminal)
         result.err = ReadFileText(errFile);

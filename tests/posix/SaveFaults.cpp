@@ -4,7 +4,10 @@
 #include "SaveFaults.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -38,20 +41,25 @@ template <class T> T Passed(T result)
     return result;
 }
 
-int FaultyOpen(const char *path, int flags, mode_t mode)
+int FaultyOpen(int folder, const char *name, int flags, mode_t mode)
 {
-    return Fault(TSaveStep::Open) ? -1 : Passed(real->open(path, flags, mode));
+    return Fault(TSaveStep::Open) ? -1 : Passed(real->open(folder, name, flags, mode));
 }
 
-int FaultyMakeTemporary(char *pattern, int flags)
+int FaultyMakeTemporary(int folder, char *pattern, int flags)
 {
     if (Fault(TSaveStep::CreateTemporary))
         return -1;
-    if (active && active->RefusesTemporaries()) {
+    struct stat in {
+    }, system{};
+    const bool elsewhere = fstat(folder, &in) == 0 && stat("/tmp", &system) == 0 &&
+                           in.st_dev == system.st_dev && in.st_ino == system.st_ino;
+    if (active &&
+        (active->RefusesTemporaries() || (active->RefusesTemporariesBesideTheTarget() && !elsewhere))) {
         errno = EACCES;
         return -1;
     }
-    return Passed(real->makeTemporary(pattern, flags));
+    return Passed(real->makeTemporary(folder, pattern, flags));
 }
 
 ssize_t FaultyRead(int fd, void *bytes, size_t count)
@@ -63,6 +71,17 @@ ssize_t FaultyWrite(int fd, const void *bytes, size_t count)
 {
     written.insert(fd);
     return Fault(TSaveStep::Write) ? -1 : Passed(real->write(fd, bytes, count));
+}
+
+int FaultyReserve(int fd, off_t length)
+{
+    if (Fault(TSaveStep::Reserve))
+        return -1;
+    if (active && active->DiskFull()) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return Passed(real->reserve(fd, length));
 }
 
 int FaultyFsync(int fd) { return Fault(TSaveStep::Sync) ? -1 : Passed(real->fsync(fd)); }
@@ -82,7 +101,7 @@ int FaultyFchown(int fd, uid_t user, gid_t group)
     return Fault(TSaveStep::SetOwner) ? -1 : Passed(real->fchown(fd, user, group));
 }
 
-int FaultyRename(const char *from, const char *to)
+int FaultyRename(int folder, const char *from, const char *to)
 {
     if (Fault(TSaveStep::Rename))
         return -1;
@@ -90,10 +109,10 @@ int FaultyRename(const char *from, const char *to)
         errno = EPERM;
         return -1;
     }
-    return Passed(real->rename(from, to));
+    return Passed(real->rename(folder, from, to));
 }
 
-int FaultySyncFolder(const char *folder)
+int FaultySyncFolder(int folder)
 {
     return Fault(TSaveStep::SyncFolder) ? -1 : Passed(real->syncFolder(folder));
 }
@@ -109,11 +128,15 @@ int FaultyClose(int fd)
     return -1;
 }
 
-int FaultyUnlink(const char *path) { return Fault(TSaveStep::Remove) ? -1 : Passed(real->unlink(path)); }
+int FaultyUnlink(int folder, const char *name)
+{
+    return Fault(TSaveStep::Remove) ? -1 : Passed(real->unlink(folder, name));
+}
 
-const TSaveCalls kFaultyCalls = {FaultyOpen,   FaultyMakeTemporary, FaultyRead,   FaultyWrite,
-                                 FaultyFsync,  FaultyFtruncate,     FaultyFchmod, FaultyFchown,
-                                 FaultyRename, FaultySyncFolder,    FaultyClose,  FaultyUnlink};
+const TSaveCalls kFaultyCalls = {FaultyOpen,    FaultyMakeTemporary, FaultyRead,       FaultyWrite,
+                                 FaultyReserve, FaultyFsync,         FaultyFtruncate,  FaultyFchmod,
+                                 FaultyFchown,  FaultyRename,        FaultySyncFolder, FaultyClose,
+                                 FaultyUnlink};
 
 } // namespace
 
@@ -134,3 +157,5 @@ TSaveFaults::~TSaveFaults()
 }
 
 TString InjectedFaultReason() { return StringFromBytes(strerror(kInjectedError)); }
+
+void TerminateThisProcess() { kill(getpid(), SIGTERM); }

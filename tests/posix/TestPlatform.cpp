@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,6 +119,24 @@ int BindMount(const std::string &from, const std::string &at)
 }
 
 int Unmount(const std::string &at) { return umount(at.c_str()) == 0 ? 1 : 0; }
+
+std::string HideProcInThisProcess()
+{
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("no mount namespace of its own: ") + strerror(errno);
+    // Mounts made here must not reach the rest of the system.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("the mounts cannot be made private: ") + strerror(errno);
+    if (mount("none", "/proc", "tmpfs", 0, "size=4k") != 0)
+        return std::string("/proc cannot be covered: ") + strerror(errno);
+    return access("/proc/self/fd", F_OK) == 0 ? "/proc is still there" : "";
+}
+
+int MountSmallDisk(const std::string &at, int64_t bytes)
+{
+    const std::string options = "size=" + std::to_string(bytes);
+    return mount("none", at.c_str(), "tmpfs", 0, options.c_str()) == 0 ? 1 : 0;
+}
 
 int SetUserAttribute(const std::string &path, const std::string &name, const std::string &value)
 {

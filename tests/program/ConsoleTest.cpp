@@ -88,6 +88,37 @@ TEST(ShownName, ShowsCharactersAndQuotesWhatCouldSteerTheTerminal)
         EXPECT_EQ(Utf8FromUtf16(ShownName(c.name, c.style)), c.shown) << c.shown;
 }
 
+// The name in the loading line: on a terminal, quoted as ShownName quotes it
+// where it holds what could steer the terminal (ESC ] 0 ; ... BEL retitles,
+// ESC [ 2 J clears, a C1 CSI byte does both's work); in a file or a pipe,
+// and for names with nothing to hide, the bytes as they are.
+TEST(ConsoleName, QuotesOnATerminalOnlyWhatCouldSteerIt)
+{
+    const TPathStyle posix = TPathStyle::Posix;
+    const struct {
+        TString name;
+        std::string onTerminal; // the line's bytes, each unit as the console writes it
+    } cases[] = {
+        {u"sky.bmp", "sky.bmp"},
+        {u"", ""},
+        {StringFromBytes("ciel-\xC3\xA9.png"), "ciel-\xC3\x83\xC2\xA9.png"},
+        {u"\x1b]0;owned\x07sky.bmp", "$'\\033'']0;owned'$'\\a''sky.bmp'"},
+        {u"\x1b[2Jsky.bmp", "$'\\033''[2Jsky.bmp'"},
+        {StringFromBytes("\x9B"
+                         "2Jsky.bmp"),
+         "$'\\233''2Jsky.bmp'"},
+        {StringFromBytes("\xC2\x9B"
+                         "2J.bmp"),
+         "$'\\302\\233''2J.bmp'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onTerminal);
+        EXPECT_EQ(Utf8FromString(ConsoleName(c.name, true, posix)), c.onTerminal);
+        EXPECT_EQ(ConsoleName(c.name, false, posix), c.name) << "a file or a pipe gets the name as it is";
+    }
+    EXPECT_EQ(Utf8FromUtf16(ConsoleName(u"\u009b2J", true, TPathStyle::Windows)), "$'\\302\\233''2J'");
+}
+
 } // namespace
 
 namespace {

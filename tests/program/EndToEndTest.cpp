@@ -467,12 +467,13 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
     }
 }
 
-// A cross as a PNG with a private chunk before IHDR, which libpng passes over.
-std::vector<uint8_t> CrossWithChunkBeforeIhdr()
+// A cross as a PNG with a chunk before IHDR: libpng passes over a private
+// one and refuses one of its own (gAMA).
+std::vector<uint8_t> CrossWithChunkBeforeIhdr(const char *type = "prVt")
 {
     const std::vector<uint8_t> plain = PngRgb(12, 16, TestColour);
     std::vector<uint8_t> png(plain.begin(), plain.begin() + 8);
-    imagefiles::AppendPngChunk(png, imagefiles::PngChunk("prVt", {'m', 'i', 'n', 'e'}));
+    imagefiles::AppendPngChunk(png, imagefiles::PngChunk(type, {0, 0, 0xB1, 0x8F}));
     png.insert(png.end(), plain.begin() + 8, plain.end());
     return png;
 }
@@ -626,6 +627,17 @@ const FeedbackCase kFeedbackCases[] = {
      "cubestrip: " + kLongName + ": File name too long\r\n",
      FeedbackCase::POSIX},
     {"PrivateChunkBeforeIhdr", {"private.png"}, 0, "", ""},
+    {"GammaChunkBeforeIhdr",
+     {"gamma.png"},
+     1,
+     kLoadFailed,
+     "cubestrip: gamma.png: PNG does not start with its IHDR chunk\r\n"},
+    {"ProtocolNoFactoryOpens",
+     {"sky::night.png"},
+     1,
+     kLoadFailed,
+     "cubestrip: sky::night.png: no stream factory opens the protocol \"sky\"\r\n"},
+    {"FileProtocol", {"file::sky::night.png"}, 0, "", "", FeedbackCase::POSIX},
 };
 
 class Feedback : public EndToEnd, public testing::WithParamInterface<FeedbackCase> {
@@ -646,6 +658,7 @@ class Feedback : public EndToEnd, public testing::WithParamInterface<FeedbackCas
         WriteFileBytes(Home("tiny.bmp"), Bmp24(2, 3));
         WriteFileBytes(Home("ten.bmp"), Bmp24(30, 40));
         WriteFileBytes(Home("private.png"), CrossWithChunkBeforeIhdr());
+        WriteFileBytes(Home("gamma.png"), CrossWithChunkBeforeIhdr("gAMA"));
         fs::create_directories(Home("sub/dir.bmp"));
         WriteFileBytes(Home("sub/photo.jpg"), kJpegStart);
         fs::create_directories(_elsewhere.Path() / fs::path(u8"\u00fc"));
@@ -653,6 +666,7 @@ class Feedback : public EndToEnd, public testing::WithParamInterface<FeedbackCas
         if (c.where == FeedbackCase::POSIX) {
             ASSERT_EQ(MakeSocketFile(Home("sky.sock")), 1);
             fs::create_symlink("loop.bmp", Home("loop.bmp"));
+            WriteFileBytes(Home("sky::night.png"), PngRgb(12, 16, TestColour));
         }
     }
 
@@ -692,7 +706,10 @@ TEST_P(Feedback, StandardOutputAndStatusStayAndStandardErrorSaysWhy)
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, Filled(c.err));
     if (c.status == 0) {
-        const std::string stem = args[0].substr(0, args[0].rfind('.'));
+        // "file::NAME" names the file NAME, and its strip is NAME's.
+        std::string stem = args[0].substr(0, args[0].rfind('.'));
+        if (stem.rfind("file::", 0) == 0)
+            stem.erase(0, 6);
         const Picture strip = ReadPng(Home(fs::path(stem).filename().string() + "_strip.png"));
         if (std::string(c.id) == "EdgeNotAMultipleOfTheFactor") {
             EXPECT_EQ(strip.width, 15);
@@ -819,6 +836,43 @@ void ExpectProgressLineErasedAtTheEnd(const std::string &err)
     }
     for (size_t i = 0; i < phases.size(); ++i)
         EXPECT_TRUE(seen[i]) << phases[i] << " never shown";
+}
+
+// A file name can retitle (ESC ] 0 ; ... BEL) or clear (ESC [ 2 J, or the C1
+// byte CSI) a terminal: there the loading line quotes it as standard error
+// does; a file or a pipe gets the bytes scripts have always read.
+TEST_F(EndToEnd, TheLoadingLineOnATerminalQuotesANameThatCouldSteerIt)
+{
+    ProgramRun onTerminal;
+    onTerminal.outputOnTerminal = true;
+    if (const std::string why = ProgramRunUnsupported(onTerminal); !why.empty())
+        GTEST_SKIP() << why;
+    if (SystemTextIsUtf16())
+        GTEST_SKIP() << "names are bytes on POSIX only";
+    const struct {
+        std::string name;
+        std::string onTerminal;
+        std::string inAFile;
+    } cases[] = {
+        {"\x1b]0;owned\x07sky.bmp", "$'\\033'']0;owned'$'\\a''sky.bmp'", "\x1b]0;owned\x07sky.bmp"},
+        {"\x1b[2Jsky.bmp", "$'\\033''[2Jsky.bmp'", "\x1b[2Jsky.bmp"},
+        {"\x9b"
+         "2Jsky.bmp",
+         "$'\\233''2Jsky.bmp'",
+         "\xC2\x9B"
+         "2Jsky.bmp"},
+        {"plain.bmp", "plain.bmp", "plain.bmp"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onTerminal);
+        WriteFileBytes(Home(c.name), Bmp24(12, 16));
+        const Result shown = Run({c.name}, onTerminal);
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.out, "Loading \"" + c.onTerminal + "\"...\r\n");
+        const Result toFile = Run({c.name});
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.out, "Loading \"" + c.inAFile + "\"...\r\n");
+    }
 }
 
 TEST_F(EndToEnd, ShowsProgressOnATerminalForALargeImageOnly)

@@ -43,12 +43,28 @@ TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
     EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA or PNG image");
 }
 
+// A protocol no factory takes is named; "file::NAME" is the file NAME, with
+// the reasons a file gets.
 TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
 {
-    const TString name = u"nosuchprotocol::sky.bmp";
-    EXPECT_EQ(LoadPixmap(TSource(name)), nullptr);
-    EXPECT_EQ(BytesFromString(LoadFailureReason(name, u"")),
-              "cannot be opened, or is not recognised as a BMP, TGA or PNG image");
+    TempDir dir;
+    WriteFileBytes(dir.File("night.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const struct {
+        TString name;
+        std::string reason;
+    } cases[] = {
+        {u"nosuchprotocol::sky.bmp", "no stream factory opens the protocol \"nosuchprotocol\""},
+        {u"Sky::night.png", "no stream factory opens the protocol \"sky\""},
+        {StringFromBytes("file::" + dir.File("missing.png")), "no such file"},
+        {StringFromBytes("FILE::" + dir.File("night.png")),
+         "is not recognised as a BMP, TGA or PNG image"},
+        {StringFromBytes("file::" + dir.Path().string()), "is a folder, not an image file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(LoadPixmap(TSource(c.name)), nullptr);
+        EXPECT_EQ(BytesFromString(LoadFailureReason(c.name, u"")), c.reason);
+    }
 }
 
 } // namespace

@@ -201,9 +201,40 @@ TEST_F(SavingEndToEnd, ALinkToStandardOutputSendsTheStripDownThePipe)
                                                     "sky_strip.png"}));
 }
 
+// Where no thread can be started (`ulimit -u`, a cgroup's pids.max), the
+// strip is built on the one thread, the same file byte for byte.
+TEST_F(SavingEndToEnd, WithoutASecondThreadTheSameStripIsMade)
+{
+    ProgramRun how;
+    how.noNewThreads = true;
+    how.unprivileged = IsSuperUser();
+    if (const std::string why = ProgramRunUnsupported(how); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string why = UnprivilegedCannotReach(_home.Path().string()); !why.empty())
+        GTEST_SKIP() << why;
+    // The account without privileges writes the strip and the two outputs.
+    fs::permissions(_home.Path(), fs::perms::all);
+    fs::permissions(_elsewhere.Path(), fs::perms::all);
+    fs::permissions(_program, fs::perms(0755));
+    const std::vector<uint8_t> cross = Bmp24(3 * 64, 4 * 64, Noise);
+    WriteFileBytes(Home("sky.bmp"), cross);
+    WriteFileBytes(Home("plain.bmp"), cross);
+    const ProgramResult plain = RunProgram(_program, {"plain.bmp"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    TProgram program = Start({"sky.bmp"}, how);
+    ASSERT_GT(program.id, 0) << "the program did not start";
+    CheckProgramEnd(program, true);
+    EXPECT_EQ(program.status, 0) << ReadFileText(_elsewhere.File("stderr"));
+    EXPECT_EQ(Output(), "Loading \"sky.bmp\"...\r\n");
+    EXPECT_EQ(ReadFileText(_elsewhere.File("stderr")), "");
+    EXPECT_EQ(ReadFileBytes(Home("sky_strip.png")), ReadFileBytes(Home("plain_strip.png")));
+}
+
 struct SameFileCase {
     const char *name;
-    bool hardLink; // else a symbolic link
+    bool hardLink;      // else a symbolic link
+    const char *prefix; // before the input's name: "file::" names the same file
 };
 
 void PrintTo(const SameFileCase &c, std::ostream *os) { *os << c.name; }
@@ -224,19 +255,23 @@ TEST_P(OverItsInput, TheSaveIsRefusedAndTheInputKept)
     if (error)
         GTEST_SKIP() << "cannot make the link here: " << error.message();
 
-    TProgram program = Start({"sky"});
+    const std::string prefix = c.prefix;
+    TProgram program = Start({prefix + "sky"});
     if (program.id <= 0)
         GTEST_SKIP() << "cannot start programs here";
     CheckProgramEnd(program, true);
 
     EXPECT_EQ(program.status, 1);
-    EXPECT_EQ(Output(), "Loading \"sky\"...\r\nFailed to save file \"sky_strip.png\".\r\n");
+    EXPECT_EQ(Output(),
+              "Loading \"" + prefix + "sky\"...\r\nFailed to save file \"" + prefix + "sky_strip.png\".\r\n");
     EXPECT_EQ(ReadFileBytes(Home("sky_strip.png")), cross);
     EXPECT_EQ(HomeEntries(), (std::set<std::string>{"cubestrip", "sky", "sky_strip.png"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OverItsInput,
-                         testing::Values(SameFileCase{"SymbolicLink", false}, SameFileCase{"HardLink", true}),
+                         testing::Values(SameFileCase{"SymbolicLink", false, ""},
+                                         SameFileCase{"HardLink", true, ""},
+                                         SameFileCase{"SymbolicLinkNamedByFileProtocol", false, "file::"}),
                          [](const testing::TestParamInfo<SameFileCase> &info) { return info.param.name; });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "stream/MemoryStream.h"
 #include "stream/OpenStream.h"
@@ -190,6 +191,38 @@ TEST_F(OpenStreamTest, UnservedProtocolGivesNull)
     EXPECT_EQ(ReadStream(u"zip::a.bin"), nullptr);
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(Requests()[0].protocol, u"zip");
+    EXPECT_EQ(BytesFromString(LastOpenFailure()), "no stream factory opens the protocol \"zip\"");
+    EXPECT_EQ(ReadStream(u"Sky::night.png"), nullptr);
+    EXPECT_EQ(BytesFromString(LastOpenFailure()), "no stream factory opens the protocol \"sky\"");
+}
+
+// The factory at the bottom of the chain: "file::NAME" is the file NAME,
+// whatever NAME holds, for reading and for writing; its failures are the
+// file's.
+TEST_F(OpenStreamTest, TheFileProtocolNamesTheWholeRestAsAFile)
+{
+    // Windows names hold no colon.
+    const bool colons = !PathsHaveDrives();
+    const std::string name = dir.File(colons ? "sky::night.png" : "sky.png");
+    WriteFileBytes(name, {'s', 'k', 'y'});
+    for (const std::string protocol : {"file::", "FILE::", "File::"}) {
+        PStream s = ReadStream(StringFromBytes(protocol + name));
+        ASSERT_NE(s, nullptr) << protocol;
+        EXPECT_EQ(Content(s), "sky");
+    }
+    const std::string other = dir.File(colons ? "a::b" : "ab");
+    PStream written = WriteStream(StringFromBytes("file::" + other));
+    ASSERT_NE(written, nullptr);
+    written->WriteBytes("ab", 2);
+    written->Close();
+    EXPECT_EQ(ReadFileBytes(other), (std::vector<uint8_t>{'a', 'b'}));
+
+    EXPECT_EQ(ReadStream(StringFromBytes("file::" + dir.File("missing"))), nullptr);
+    EXPECT_EQ(BytesFromString(LastOpenFailure()), "no such file");
+    EXPECT_EQ(ReadStream(u"file::"), nullptr);
+    EXPECT_EQ(FileNameOf(u"file::a::b"), u"a::b");
+    EXPECT_EQ(FileNameOf(u"a.png"), u"a.png");
+    EXPECT_EQ(FileNameOf(u"sky::a.png"), u"");
 }
 
 TEST_F(OpenStreamTest, WhatAFactoryRaisesPassesThrough)

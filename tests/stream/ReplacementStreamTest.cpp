@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -50,6 +51,7 @@ enum class Act {
     Drop,      // write everything, then let the stream go
     OpenOnly,  // open, then let the stream go without a byte written
     FailWrite, // write with a file-size limit far below the bytes, then Commit()
+    Signal,    // write everything, then SIGTERM ends the process (run in a child)
 };
 
 enum class Runner {
@@ -276,6 +278,23 @@ const TargetCase kCases[] = {
      {{"out.png", fs::file_type::regular, Content::Old, 0644, Owner::Saver}}},
     {"NameHoldingAZero", NoFile, std::string("out.png\0x", 9), Act::Commit, Runner::Self, 0, {}},
     {"MissingFolder", NoFile, "missing/out.png", Act::Commit, Runner::Self, 0, {}},
+    // A signal before the commit leaves what was there: no temporary file,
+    // and no empty file where a dangling link points.
+    {"AbsentSignalled", NoFile, "out.png", Act::Signal, Runner::Self, -1, {}},
+    {"LinkToFileSignalled",
+     LinkToFile,
+     "out.png",
+     Act::Signal,
+     Runner::Self,
+     -1,
+     {{"out.png", fs::file_type::symlink}, {"real.png", fs::file_type::regular, Content::Old, 0600}}},
+    {"DanglingLinkSignalled",
+     DanglingLink,
+     "out.png",
+     Act::Signal,
+     Runner::Self,
+     -1,
+     {{"out.png", fs::file_type::symlink}}},
 };
 
 // Saves the new bytes as the case says: 1 saved, 0 refused or failed with a
@@ -301,6 +320,8 @@ int Save(const std::string &target, Act act)
     }
     if (act == Act::Drop)
         return 0;
+    if (act == Act::Signal)
+        std::raise(SIGTERM);
     const int saved = stream->Commit(&reason);
     return saved || !reason.empty() ? saved : 2;
 }
@@ -362,12 +383,14 @@ TEST_P(TargetKinds, SaveLeavesExactlyWhatTheRulesSay)
     }
 
     int result;
-    if (unprivileged || c.act == Act::FailWrite) {
+    if (c.act == Act::Signal && !HasSignals())
+        GTEST_SKIP() << "no signals here";
+    if (unprivileged || c.act == Act::FailWrite || c.act == Act::Signal) {
         TChildOptions options;
         options.unprivileged = unprivileged;
         options.fileSizeLimit = c.act == Act::FailWrite ? 4096 : -1;
         result = RunInChild([&] { return Save(target, c.act); }, options);
-        if (result == -1)
+        if (result == -1 && c.act != Act::Signal)
             GTEST_SKIP() << "no child processes here";
     } else {
         result = Save(target, c.act);
@@ -617,6 +640,201 @@ TEST(KernelRules, AFileMountedAtTheTargetIsWrittenInPlace)
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.png", "volume.png"}));
 }
 
+// A file mounted at the target, its new length more than its disk has room
+// for: the reservation fails before a byte is written, and the old file and
+// the folder stay as they were. Injected where no disk can be filled.
+TEST(KernelRules, AFullDiskFailsAWriteInPlaceBeforeItsFirstByte)
+{
+    if (PathsHaveDrives())
+        GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
+    TempDir dir;
+    const std::string target = dir.File("out.png");
+    const Bytes shortOld(1000, 'u');
+    {
+        SCOPED_TRACE("the rename refused and the disk full, injected");
+        WriteFileBytes(target, shortOld);
+        TSaveFaults faults(-1, false, true);
+        faults.FillDisk();
+        TString reason;
+        PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &reason);
+        ASSERT_TRUE(stream);
+        const Bytes bytes = NewBytes();
+        stream->WriteBytes(bytes.data(), int(bytes.size()));
+        EXPECT_EQ(stream->Commit(&reason), 0);
+        EXPECT_EQ(BytesFromString(reason), "No space left on device");
+        EXPECT_EQ(ReadFileBytes(target), shortOld);
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.png"});
+    }
+    if (!HasPermissionBits() || !IsSuperUser())
+        GTEST_SKIP() << "only the superuser may mount a small disk and a file at the target";
+    const std::string disk = dir.File("disk");
+    fs::create_directory(disk);
+    if (!MountSmallDisk(disk, 64 * 1024))
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    struct TMounted {
+        std::vector<std::string> at;
+        ~TMounted()
+        {
+            for (auto it = at.rbegin(); it != at.rend(); ++it)
+                Unmount(*it);
+        }
+    } mounted{{disk}};
+    const std::string volume = disk + "/volume.png";
+    WriteFileBytes(volume, shortOld);
+    if (!BindMount(volume, target))
+        GTEST_SKIP() << "mount --bind is not permitted here";
+    mounted.at.push_back(target);
+    SCOPED_TRACE("a file mounted at the target, on a disk too small");
+    TString reason;
+    PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &reason);
+    ASSERT_TRUE(stream) << BytesFromString(reason);
+    const Bytes bytes = NewBytes();
+    stream->WriteBytes(bytes.data(), int(bytes.size()));
+    EXPECT_EQ(stream->Commit(&reason), 0);
+    EXPECT_EQ(BytesFromString(reason), "No space left on device");
+    EXPECT_EQ(ReadFileBytes(volume), shortOld) << "not a byte of the old file is touched";
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"disk", "out.png"}))
+        << "no temporary file is left";
+}
+
+// --- Where the file lies -----------------------------------------------------
+//
+// The folder that holds the file is found by following the name's links one
+// by one, each read in its own folder, and everything after is done relative
+// to an open handle on that folder: no /proc, no full path, and a folder
+// renamed meanwhile changes nothing.
+
+// Links of links: out.png -> a/hop.png -> ../b/real.png; dangling.png ->
+// b/made.png. Empty when made, else why not.
+std::string MakeLinkChain(const std::string &dir)
+{
+    fs::create_directory(dir + "/a");
+    fs::create_directory(dir + "/b");
+    WriteFileBytes(dir + "/b/real.png", kOld);
+    std::string why = Link("a/hop.png", dir + "/out.png");
+    if (why.empty())
+        why = Link("../b/real.png", dir + "/a/hop.png");
+    if (why.empty())
+        why = Link("b/made.png", dir + "/dangling.png");
+    return why;
+}
+
+TEST(WhereTheFileLies, FoundWithoutProc)
+{
+    TempDir dir;
+    if (const std::string why = MakeLinkChain(dir.Path().string()); !why.empty())
+        GTEST_SKIP() << why;
+    // 0 saved both, 1 and 2 which failed, 100 no /proc could be hidden.
+    const int result = RunInChild([&] {
+        if (!HideProcInThisProcess().empty())
+            return 100;
+        if (Save(dir.File("out.png"), Act::Commit) != 1)
+            return 1;
+        return Save(dir.File("dangling.png"), Act::Commit) == 1 ? 0 : 2;
+    });
+    if (result == 100 || result == -1)
+        GTEST_SKIP() << "no mount namespace without /proc here (needs the superuser)";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("b/real.png")), NewBytes()) << "replaced where it lies";
+    EXPECT_EQ(ReadFileBytes(dir.File("b/made.png")), NewBytes()) << "made where the link points";
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"a", "b", "dangling.png", "out.png"}));
+    EXPECT_EQ(Entries(dir.File("a")), std::vector<std::string>{"hop.png"});
+    EXPECT_EQ(Entries(dir.File("b")), (std::vector<std::string>{"made.png", "real.png"}))
+        << "no temporary file is left";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("out.png"))));
+}
+
+// Removes a folder below the working one by relative names only.
+void RemoveByRelativeNames(const fs::path &name)
+{
+    fs::current_path(name);
+    for (const fs::directory_entry &e : fs::directory_iterator("."))
+        if (e.is_directory() && !e.is_symlink())
+            RemoveByRelativeNames(e.path().filename());
+        else
+            fs::remove(e.path().filename());
+    fs::current_path("..");
+    fs::remove(name);
+}
+
+// A real path longer than PATH_MAX (4096 bytes on Linux), reached through
+// two links whose targets each stay within it: no full path of the file can
+// be opened. Made, saved and checked by relative names in a child process,
+// which may change its working folder.
+TEST(WhereTheFileLies, FoundWhereItsPathIsLongerThanPathMax)
+{
+    TempDir dir;
+    const std::string part(200, 'd');
+    std::string half; // 12 folders, about 2400 bytes
+    for (int i = 0; i < 12; ++i)
+        half += part + "/";
+    // 0 saved and checked; 1 no such folders or links here; 2 not saved; 3
+    // not where it lies, or a file left.
+    const int result = RunInChild([&] {
+        try {
+            fs::current_path(dir.Path());
+            for (int round = 0; round < 2; ++round) {
+                for (int i = 0; i < 12; ++i) {
+                    fs::create_directory(part);
+                    fs::current_path(part);
+                }
+                if (round == 0)
+                    fs::create_symlink(half + "real.png", "hop.png");
+            }
+            WriteFileBytes("real.png", kOld);
+            fs::current_path(dir.Path());
+            fs::create_symlink(half + "hop.png", "out.png");
+        } catch (const fs::filesystem_error &) {
+            return 1;
+        }
+        const int saved = Save("out.png", Act::Commit);
+        fs::current_path(half);
+        fs::current_path(half);
+        const bool inPlace =
+            ReadFileBytes("real.png") == NewBytes() && Entries(".") == std::vector<std::string>{"real.png"};
+        fs::current_path(dir.Path());
+        RemoveByRelativeNames(part);
+        return saved != 1 ? 2 : inPlace ? 0 : 3;
+    });
+    if (result == -1 || result == 1)
+        GTEST_SKIP() << "no child process here, or no folders that deep with links";
+    EXPECT_EQ(result, 0) << "2: not saved; 3: not where it lies, or a file left";
+}
+
+// The folder renamed between the opening and the end: the save goes on in
+// it under its new name, and leaves no temporary file behind whatever way
+// it ends.
+TEST(WhereTheFileLies, AFolderRenamedDuringTheSaveIsFollowed)
+{
+    if (PathsHaveDrives())
+        GTEST_SKIP() << "Windows refuses to rename a folder that holds an open file";
+    for (const Act act : {Act::Commit, Act::Drop, Act::Signal}) {
+        SCOPED_TRACE(int(act));
+        if (act == Act::Signal && !HasSignals())
+            continue;
+        TempDir dir;
+        fs::create_directory(dir.File("sub"));
+        WriteFileBytes(dir.File("sub/out.png"), kOld);
+        auto save = [&] {
+            PReplacementStream stream = TReplacementStream::Open(StringFromBytes(dir.File("sub/out.png")));
+            if (!stream)
+                return 2;
+            const Bytes bytes = NewBytes();
+            stream->WriteBytes(bytes.data(), int(bytes.size()));
+            fs::rename(dir.File("sub"), dir.File("moved"));
+            if (act == Act::Signal)
+                std::raise(SIGTERM);
+            return act == Act::Commit ? stream->Commit() : 0;
+        };
+        const int result = act == Act::Signal ? RunInChild(save) : save();
+        EXPECT_EQ(result, act == Act::Commit ? 1 : act == Act::Drop ? 0 : -1);
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"moved"});
+        EXPECT_EQ(Entries(dir.File("moved")), std::vector<std::string>{"out.png"})
+            << "no temporary file is left";
+        EXPECT_EQ(ReadFileBytes(dir.File("moved/out.png")), act == Act::Commit ? NewBytes() : kOld);
+    }
+}
+
 // --- What a replacement keeps and loses ---------------------------------------
 //
 // A replaced file is a new file under the old name: its mode and owner are
@@ -681,6 +899,7 @@ const char *StepName(TSaveStep step)
     case TSaveStep::CreateTemporary: return "create the temporary file";
     case TSaveStep::Read: return "read back";
     case TSaveStep::Write: return "write";
+    case TSaveStep::Reserve: return "reserve the new length";
     case TSaveStep::Sync: return "sync";
     case TSaveStep::Truncate: return "truncate";
     case TSaveStep::SetMode: return "set the mode";
@@ -723,8 +942,9 @@ const Bytes kLongOld(400000, 'o');
 // Where the new bytes go when the save cannot replace the old file.
 enum class InPlace {
     No,
-    TemporaryRefused, // the folder takes no temporary file: the target is written in place
-    RenameRefused,    // the rename is refused (a sticky folder): the temporary's bytes are written in place
+    TemporaryRefused,   // the folder takes no temporary file: the target is written in place
+    RenameRefused,      // the rename is refused (a sticky folder): the temporary's bytes are written in place
+    TemporaryElsewhere, // the folder takes no temporary file: one in /tmp is copied in place (POSIX)
 };
 
 struct FaultCase {
@@ -742,6 +962,7 @@ const FaultCase kFaultCases[] = {
     {"TargetOfAnotherOwner", true, true, InPlace::No},
     {"TargetWrittenInPlace", true, false, InPlace::TemporaryRefused},
     {"TargetRenameRefused", true, false, InPlace::RenameRefused},
+    {"TargetsFolderTakesNoTemporary", true, false, InPlace::TemporaryElsewhere},
 };
 
 struct FaultRun {
@@ -755,6 +976,8 @@ struct FaultRun {
 FaultRun SaveWithFault(const std::string &target, int failAt, InPlace inPlace)
 {
     TSaveFaults faults(failAt, inPlace == InPlace::TemporaryRefused, inPlace == InPlace::RenameRefused);
+    if (inPlace == InPlace::TemporaryElsewhere)
+        faults.RefuseTemporariesBesideTheTarget();
     FaultRun run;
     if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target), &run.reason)) {
         const Bytes bytes = FaultBytes();
@@ -788,14 +1011,19 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
     const FaultCase &c = GetParam();
     if (c.otherOwner && !(HasPermissionBits() && IsSuperUser() && UnprivilegedOwner().user >= 0))
         GTEST_SKIP() << "only the superuser can give the old file to another user";
-    if (c.inPlace == InPlace::RenameRefused && PathsHaveDrives())
+    if ((c.inPlace == InPlace::RenameRefused || c.inPlace == InPlace::TemporaryElsewhere) &&
+        PathsHaveDrives())
         GTEST_SKIP() << "Windows writes in place only where the temporary file is refused";
+    // Copied from a temporary file, not written as the bytes come.
+    const bool copied = c.inPlace == InPlace::RenameRefused || c.inPlace == InPlace::TemporaryElsewhere;
     TempDir dir;
     const std::string target = dir.File("out.png");
     bool hidden = false;
     auto prepare = [&] {
         std::error_code ignored;
-        fs::remove(target, ignored);
+        // A temporary file kept by a failure before is gone too.
+        for (const std::string &name : Entries(dir.Path()))
+            fs::remove(dir.File(name), ignored);
         if (!c.oldFile)
             return;
         WriteFileBytes(target, kLongOld);
@@ -821,15 +1049,17 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         return std::count(clean.steps.begin(), clean.steps.end(), step);
     };
     EXPECT_GE(count(TSaveStep::Write), 3);
-    EXPECT_EQ(count(TSaveStep::Sync), c.inPlace == InPlace::RenameRefused ? 2 : 1);
+    EXPECT_EQ(count(TSaveStep::Sync), copied ? 2 : 1);
     EXPECT_GE(count(TSaveStep::Close), 1);
     if (c.inPlace == InPlace::TemporaryRefused) {
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
         EXPECT_EQ(count(TSaveStep::Rename) + count(TSaveStep::Replace), 0);
-    } else if (c.inPlace == InPlace::RenameRefused) {
-        EXPECT_EQ(count(TSaveStep::CreateTemporary), 1);
-        EXPECT_EQ(count(TSaveStep::Rename), 1);
+    } else if (copied) {
+        // Beside the target, refused, then in /tmp.
+        EXPECT_EQ(count(TSaveStep::CreateTemporary), c.inPlace == InPlace::TemporaryElsewhere ? 2 : 1);
+        EXPECT_EQ(count(TSaveStep::Rename), c.inPlace == InPlace::RenameRefused ? 1 : 0);
         EXPECT_GE(count(TSaveStep::Read), 3) << "the bytes are read back in pieces";
+        EXPECT_EQ(count(TSaveStep::Reserve), 1) << "the new length is reserved before the first byte";
         EXPECT_EQ(count(TSaveStep::Remove), 1);
         EXPECT_EQ(count(TSaveStep::Truncate), 1);
     } else {
@@ -850,11 +1080,15 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         }
     }
 
-    // Whether a step comes after writes that no close has ended yet.
-    std::vector<bool> afterWrites(clean.steps.size());
-    for (size_t n = 1; n < clean.steps.size(); ++n)
+    // Whether a step comes after writes that no close has ended yet, and
+    // whether the copy into a target whose rename was refused has begun
+    // (its new length reserved).
+    std::vector<bool> afterWrites(clean.steps.size()), copying(clean.steps.size());
+    for (size_t n = 1; n < clean.steps.size(); ++n) {
         afterWrites[n] = clean.steps[n - 1] == TSaveStep::Write ||
                          (clean.steps[n - 1] != TSaveStep::Close && afterWrites[n - 1]);
+        copying[n] = clean.steps[n - 1] == TSaveStep::Reserve || copying[n - 1];
+    }
     for (size_t n = 0; n < clean.steps.size(); ++n) {
         const TSaveStep step = clean.steps[n];
         SCOPED_TRACE("step " + std::to_string(n) + ", " + StepName(step));
@@ -864,22 +1098,80 @@ TEST_P(EveryStepFails, TheSaveFailsWholeOrSucceedsWhole)
         EXPECT_TRUE(std::equal(clean.steps.begin(), clean.steps.begin() + n + 1, run.steps.begin()))
             << "the same steps up to the fault";
         EXPECT_EQ(run.result, FaultFailsTheSave(step, afterWrites[n]) ? 0 : 1);
+        std::vector<std::string> left =
+            c.oldFile || run.result == 1 ? std::vector<std::string>{"out.png"} : std::vector<std::string>{};
         if (run.result == 1) {
             EXPECT_EQ(ReadFileBytes(target), FaultBytes());
+        } else if (copying[n]) {
+            // The old bytes are going: the temporary file stays, whole, and
+            // the reason says where (beside the target, or in /tmp).
+            const std::string reason = BytesFromString(run.reason);
+            const std::string prefix = BytesFromString(InjectedFaultReason()) + "; the new PNG is kept in ";
+            ASSERT_TRUE(reason.starts_with(prefix)) << reason;
+            const std::string kept = reason.substr(prefix.size());
+            EXPECT_EQ(fs::path(kept).parent_path(),
+                      c.inPlace == InPlace::TemporaryElsewhere ? fs::path("/tmp") : dir.Path());
+            EXPECT_TRUE(fs::path(kept).filename().string().starts_with(".cubestrip-"));
+            EXPECT_EQ(ReadFileBytes(kept), FaultBytes());
+            EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
+            std::error_code ignored;
+            fs::remove(kept, ignored);
         } else {
             // The reason of the call that failed, not of a later one.
             EXPECT_EQ(BytesFromString(run.reason), BytesFromString(InjectedFaultReason()));
             if (!c.oldFile) {
                 EXPECT_FALSE(FileExists(target));
-            } else if (c.inPlace == InPlace::No) {
+            } else if (c.inPlace != InPlace::TemporaryRefused) {
                 EXPECT_EQ(ReadFileBytes(target), kLongOld) << "the old file is intact";
             } else {
                 EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
             }
         }
-        const std::vector<std::string> left =
-            c.oldFile || run.result == 1 ? std::vector<std::string>{"out.png"} : std::vector<std::string>{};
-        EXPECT_EQ(Entries(dir.Path()), left) << "no temporary file is left";
+        EXPECT_EQ(Entries(dir.Path()), left) << "no other temporary file is left";
+    }
+
+    // An ending signal at any step, sent to the process: the target is the
+    // old file or the new one, whole (but for a direct write), and no
+    // temporary file is left.
+    if (!HasSignals() || c.otherOwner)
+        return;
+    for (size_t n = 0; n < clean.steps.size(); ++n) {
+        SCOPED_TRACE("signal at step " + std::to_string(n) + ", " + StepName(clean.steps[n]));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const std::vector<std::string> before = Entries("/tmp");
+        RunInChild([&] {
+            // A second thread, as the strip's builder is, which takes the
+            // signal whenever the saving thread holds it back.
+            std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
+            TSaveFaults faults(-1, c.inPlace == InPlace::TemporaryRefused,
+                               c.inPlace == InPlace::RenameRefused);
+            if (c.inPlace == InPlace::TemporaryElsewhere)
+                faults.RefuseTemporariesBesideTheTarget();
+            faults.SignalAt(int(n));
+            if (PReplacementStream stream = TReplacementStream::Open(StringFromBytes(target))) {
+                const Bytes bytes = FaultBytes();
+                stream->WriteBytes(bytes.data(), int(bytes.size()));
+                return stream->Commit();
+            }
+            return 0;
+        });
+        const bool there = FileExists(target);
+        if (c.inPlace == InPlace::TemporaryRefused) {
+            EXPECT_TRUE(NewBytesThenOld(ReadFileBytes(target), FaultBytes(), kLongOld));
+        } else if (there) {
+            const Bytes now = ReadFileBytes(target);
+            EXPECT_TRUE(now == FaultBytes() || (c.oldFile && now == kLongOld)) << "old or new, whole";
+        }
+        EXPECT_EQ(Entries(dir.Path()),
+                  there ? std::vector<std::string>{"out.png"} : std::vector<std::string>{})
+            << "no temporary file is left";
+        // None in /tmp either (other runs may have theirs there, of other sizes).
+        for (const std::string &name : c.inPlace == InPlace::TemporaryElsewhere ? Entries("/tmp") : before) {
+            std::error_code ignored;
+            if (name.starts_with(".cubestrip-") && !std::binary_search(before.begin(), before.end(), name)) {
+                EXPECT_NE(fs::file_size("/tmp/" + name, ignored), FaultBytes().size()) << name;
+            }
+        }
     }
 }
 

@@ -103,12 +103,14 @@ int SignalNumber(TSignal) { return 0; }
 
 std::string ProgramRunUnsupported(const ProgramRun &how)
 {
-    if (how.errorOnTerminal)
-        return "no pseudo-terminal for standard error on Windows";
+    if (how.errorOnTerminal || how.outputOnTerminal)
+        return "no pseudo-terminal for standard error or output on Windows";
     if (how.fileSizeLimit >= 0)
         return "no file-size limit for a Windows process";
     if (how.addressSpaceLimit >= 0)
         return "no address-space limit for a Windows process";
+    if (how.noNewThreads)
+        return "no process limit that refuses threads on Windows";
     return std::string();
 }
 

@@ -3,6 +3,8 @@
 
 #include "SaveFaults.h"
 
+#include <csignal>
+
 #include <windows.h>
 
 #include "stream/windows/SaveCalls.h"
@@ -158,3 +160,5 @@ TString InjectedFaultReason()
         text.pop_back();
     return text;
 }
+
+void TerminateThisProcess() { std::raise(SIGTERM); }

@@ -59,6 +59,10 @@ int SetKernelSetting(const std::string &, int) { return -1; }
 
 int BindMount(const std::string &, const std::string &) { return 0; }
 
+std::string HideProcInThisProcess() { return "Windows has no /proc to hide"; }
+
+int MountSmallDisk(const std::string &, int64_t) { return 0; }
+
 int Unmount(const std::string &) { return 0; }
 
 int SetUserAttribute(const std::string &, const std::string &, const std::string &) { return 0; }
