@@ -48,7 +48,7 @@ TString LoadFailureReason(const TString &input, const TString &startFolder)
         return refusal;
     // A protocol "::" name is no file-system name to look at.
     if (!IsPlainPath(input))
-        return u"cannot be opened, or is not recognised as a BMP, TGA or PNG image";
+        return u"cannot be opened, or is not recognised as a BMP, TGA, PNG or JPEG image";
     TString systemReason;
     switch (PathKind(input, &systemReason)) {
     case PATH_MISSING: return MissingReason(input, startFolder);
@@ -56,7 +56,7 @@ TString LoadFailureReason(const TString &input, const TString &startFolder)
     case PATH_UNREADABLE: return u"cannot be read: permission denied";
     case PATH_SOCKET: return u"is a socket, not an image file";
     case PATH_REFUSED: return systemReason;
-    default: return u"is not recognised as a BMP, TGA or PNG image";
+    default: return u"is not recognised as a BMP, TGA, PNG or JPEG image";
     }
 }
 

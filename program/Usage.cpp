@@ -14,8 +14,8 @@ std::vector<TString> UsageLines(const TString &programFolder)
     return {
         u"Usage: cubestrip [INPUT [FACTOR]]",
         u"       cubestrip --help | -h | --version",
-        u"Turns a cube-map cross (a BMP, TGA or PNG image of 3 x 4 square cells) into",
-        u"one horizontal strip of its six faces, an 8-bit RGBA PNG.",
+        u"Turns a cube-map cross (a BMP, TGA, PNG or JPEG image of 3 x 4 square cells)",
+        u"into one horizontal strip of its six faces, an 8-bit RGBA PNG.",
         u"  INPUT   the cross; default Atmosphere.bmp. A relative name is looked up in",
         u"          the program's folder, " + folder + u", not in the current one:",
         u"          give the full path of a file elsewhere.",

@@ -209,7 +209,7 @@ TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
     first->reason() = "";
     second->reason() = "";
     EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
-    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image")
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA, PNG or JPEG image")
         << "each load starts with an empty record";
     EXPECT_EQ(Utf8FromString(LastReaderRefusal()), "");
 
@@ -285,7 +285,7 @@ TEST_F(PixmapLoaderTest, OnlyAProbeThatCannotTellReplacesTheRecordedRefusal)
     EXPECT_EQ(Refusal(), "probed: from the probe");
     first->reason() = "";
     EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
-    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image");
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 // A stream that cannot tell its position is refused without asking anyone.

@@ -106,7 +106,7 @@ TEST(ConvertCross, RefusesWithAReason)
         {"cross.bmp", options(1, V, TShrinkFilter::Box, false), "the box filter is not supported yet"},
         {"cross.bmp", options(1, V, B, true), "shrinking in linear light is not supported yet"},
         {"missing.bmp", plain, "no such file"},
-        {"text.bmp", plain, "is not recognised as a BMP, TGA or PNG image"},
+        {"text.bmp", plain, "is not recognised as a BMP, TGA, PNG or JPEG image"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source);

@@ -40,7 +40,7 @@ TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
     // The next load starts with a clean record.
     const TString other = StringFromBytes(dir.File("other.img"));
     EXPECT_EQ(LoadPixmap(TSource(other)), nullptr);
-    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA or PNG image");
+    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
@@ -48,7 +48,7 @@ TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
     const TString name = u"nosuchprotocol::sky.bmp";
     EXPECT_EQ(LoadPixmap(TSource(name)), nullptr);
     EXPECT_EQ(BytesFromString(LoadFailureReason(name, u"")),
-              "cannot be opened, or is not recognised as a BMP, TGA or PNG image");
+              "cannot be opened, or is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 } // namespace
