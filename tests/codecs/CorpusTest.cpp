@@ -153,6 +153,8 @@ TEST_F(Corpus, EveryRefusalNamesTheFormatOfTheFileOrNone)
         std::string format = row.format;
         for (char &c : format)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (format == "JPG")
+            format = "JPEG"; // the reasons name the format in full
         if (unrecognisable)
             EXPECT_EQ(reason, "") << row.file;
         else
