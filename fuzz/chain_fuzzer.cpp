@@ -86,7 +86,7 @@ void CheckRefusal(const uint8_t *data, size_t size)
         FuzzCheck(size >= 8 && std::memcmp(data, kPngSignature, 8) == 0);
     else if (StartsWith(reason, "BMP "))
         FuzzCheck(size >= 18 && data[0] == 'B' && data[1] == 'M');
-    else if (StartsWith(reason, "JPEG "))
+    else if (StartsWith(reason, "JPEG ") || StartsWith(reason, "CMYK JPEG "))
         FuzzCheck(size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF);
     else if (StartsWith(reason, "TGA "))
         FuzzCheck(size >= 18 && data[1] <= 1); // no colour-map type beyond 1

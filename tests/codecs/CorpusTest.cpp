@@ -157,6 +157,8 @@ TEST_F(Corpus, EveryRefusalNamesTheFormatOfTheFileOrNone)
             format = "JPEG"; // the reasons name the format in full
         if (unrecognisable)
             EXPECT_EQ(reason, "") << row.file;
+        else if (format == "JPEG" && reason.rfind("CMYK JPEG ", 0) == 0)
+            continue; // the one reason that names the colour space first
         else
             EXPECT_EQ(reason.rfind(format + " ", 0), 0u) << row.file << ": " << reason;
     }
