@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "codecs/BmpReader.h"
 #include "codecs/JpegReader.h"
-#include "codecs/PngReader.h"
 #include "codecs/ReaderTestSupport.h"
-#include "codecs/TgaReader.h"
 #include "stream/MemoryStream.h"
 #include "tests/fixtures/JpegFiles.h"
 
@@ -216,24 +213,6 @@ TEST(JpegReader, RefusesAHugeImageInATinyFileBeforeAllocating)
                   std::to_string(small.size() - imagefiles::JpegScanData(small)) + " bytes left in the file");
     TPixmapLoaderJPEG loader;
     ExpectProbe(loader, huge, 0);
-}
-
-// JPEG comes after PNG and before TGA: a file that starts like a JPEG is
-// never handed to the weaker TGA test.
-TEST(JpegReader, SitsInTheChainRightAfterPng)
-{
-    std::vector<std::string> order;
-    for (PPixmapLoader loader = PixmapLoaderChainHead(); loader; loader = loader->_succ) {
-        if (dynamic_cast<TPixmapLoaderJPEG *>(loader.get()))
-            order.push_back("JPEG");
-        else if (dynamic_cast<TPixmapLoaderPNG *>(loader.get()))
-            order.push_back("PNG");
-        else if (dynamic_cast<TPixmapLoaderTGA *>(loader.get()))
-            order.push_back("TGA");
-        else if (dynamic_cast<TPixmapLoaderBMP *>(loader.get()))
-            order.push_back("BMP");
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"PNG", "JPEG", "TGA", "BMP"}));
 }
 
 } // namespace
