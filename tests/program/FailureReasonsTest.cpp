@@ -40,7 +40,8 @@ TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
     // The next load starts with a clean record.
     const TString other = StringFromBytes(dir.File("other.img"));
     EXPECT_EQ(LoadPixmap(TSource(other)), nullptr);
-    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA, PNG or JPEG image");
+    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")),
+              "is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
