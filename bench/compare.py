@@ -28,9 +28,11 @@ compared byte for byte.
 
 With --djpeg (libjpeg-turbo's decoder), cubestrip converts the JPEG cross
 cross_E.jpg (quality 90, 4:2:0) of each --jpeg-edges edge at factor 1, in
-rounds interleaved with djpeg decoding it to a BMP and cubestrip converting
-that BMP; the ratio is the JPEG run's time over the sum of those two, and the
-two strips are compared byte for byte. RSS / cross is the JPEG run's peak
+rounds interleaved with djpeg decoding it (to PPM, which djpeg writes as it
+decodes) and cubestrip converting djpeg's decode as a BMP (made once,
+untimed: djpeg holds a BMP's rows whole to write them bottom-up); the ratio
+is the JPEG run's time over the sum of those two, and the two strips are
+compared byte for byte. RSS / cross is the JPEG run's peak
 RSS over the cross's RGB bytes.
 """
 import argparse
@@ -159,8 +161,8 @@ def windows_rows(args, work):
 
 
 def jpeg_rows(args, work):
-    """cubestrip on a JPEG cross against djpeg's decode plus cubestrip on that
-    decode; returns rows (edge, ratio, jpeg seconds, djpeg seconds, bmp
+    """cubestrip on a JPEG cross against djpeg's decode plus cubestrip on
+    that decode as a BMP; returns rows (edge, ratio, jpeg seconds, djpeg seconds, bmp
     seconds, peak RSS in MiB, RSS / cross, identical)."""
     rows = []
     for edge in args.jpeg_edges:
@@ -171,9 +173,11 @@ def jpeg_rows(args, work):
         cross = os.path.join(work, "jcross.jpg")
         shutil.copyfile(source, cross)
         decoded = os.path.join(work, "jdecoded.bmp")
+        ppm = os.path.join(work, "jdecoded.ppm")
+        run([args.djpeg, "-bmp", "-outfile", decoded, cross])
         ratios, t_jpeg, t_djpeg, t_bmp, rss = [], [], [], [], []
         for _ in range(args.rounds):
-            td, _ = run([args.djpeg, "-bmp", "-outfile", decoded, cross])
+            td, _ = run([args.djpeg, "-outfile", ppm, cross])
             tb, _ = run([args.cubestrip, decoded, "1"])
             tj, mj = run([args.cubestrip, cross, "1"])
             ratios.append(tj / (td + tb))
