@@ -215,4 +215,47 @@ TEST(JpegReader, RefusesAHugeImageInATinyFileBeforeAllocating)
     ExpectProbe(loader, huge, 0);
 }
 
+// Hands out the file, then raises from Read what fail raises: inside libjpeg,
+// whose frames no exception may cross.
+template <class Fail> class TFailingStream : public TMemoryStream {
+  public:
+    explicit TFailingStream(Fail fail) : _fail(fail) {}
+    static std::shared_ptr<TFailingStream> Create(const ::Bytes &bytes, Fail fail)
+    {
+        auto stream = std::make_shared<TFailingStream>(fail);
+        stream->TMemoryStream::Write(bytes.data(), int(bytes.size()));
+        stream->Seek(0);
+        return stream;
+    }
+    int Read(void *buf, int count) override
+    {
+        if (Pos() > 0) // past the signature, once libjpeg reads
+            _fail();
+        return TMemoryStream::Read(buf, count);
+    }
+
+  private:
+    Fail _fail;
+};
+
+TEST(JpegReader, ExceptionsFromTheStreamReachTheCallerUnchanged)
+{
+    const Bytes good = Encoded(Grey(16, 16));
+    auto runtime = [] { throw TRuntimeException(std::string_view("disk gone")); };
+    try {
+        LoadPixmapJPEG(TFailingStream<decltype(runtime)>::Create(good, runtime));
+        ADD_FAILURE() << "nothing raised";
+    } catch (const TRuntimeException &e) {
+        EXPECT_EQ(e.Message(), u"disk gone");
+    }
+    auto plain = [] { throw 42; };
+    EXPECT_THROW(LoadPixmapJPEG(TFailingStream<decltype(plain)>::Create(good, plain)), int);
+    // A short read is the reader's refusal, and the chain's cue for the next.
+    auto shortRead = [] { throw TStreamReadException(); };
+    EXPECT_EQ(RefusalReason([&] {
+                  return LoadPixmapJPEG(TFailingStream<decltype(shortRead)>::Create(good, shortRead));
+              }),
+              "JPEG data ends early");
+}
+
 } // namespace
