@@ -65,8 +65,6 @@ Bytes Encoded(const JpegFile &f)
 DecodeCase AsDecoded(const std::string &name, const Bytes &file)
 {
     const imagefiles::JpegDecode decode = imagefiles::DecodeJpeg(file);
-    EXPECT_TRUE(decode.error.empty()) << name << ": " << decode.error;
-    EXPECT_EQ(decode.warnings, 0) << name;
     const int format = decode.components == 1 ? FMT_I8 : FMT_RGB888;
     return {name, file, decode.width, decode.height, format, decode.rows};
 }
@@ -120,6 +118,9 @@ class JpegDecodes : public testing::TestWithParam<DecodeCase> {};
 TEST_P(JpegDecodes, AsLibjpegDecodesByDefault)
 {
     const DecodeCase &c = GetParam();
+    const imagefiles::JpegDecode oracle = imagefiles::DecodeJpeg(c.file);
+    ASSERT_EQ(oracle.error, "");
+    ASSERT_EQ(oracle.warnings, 0);
     ExpectDecoded(LoadBytes(c.file), c);
 }
 
@@ -168,6 +169,9 @@ std::vector<RefuseCase> RefuseCases()
     flipped[scan + (good.size() - scan) / 2] = 0xFF;
     flipped[scan + (good.size() - scan) / 2 + 1] = 0xC9;
 
+    JpegFile manyScans = Grey(8, 8);
+    manyScans.scanEveryBit = true;
+
     const std::string endsEarly = "JPEG data ends early";
     return {
         {"Cmyk", Encoded(cmyk), "CMYK JPEG is not supported"},
@@ -185,11 +189,23 @@ std::vector<RefuseCase> RefuseCases()
         {"CutBeforeEoi", Cut(good, good.size() - 2), endsEarly},
         {"MarkerInTheScan", flipped,
          "JPEG data is damaged (Corrupt JPEG data: premature end of data segment)"},
+        {"FiveHundredAndFiveScans", Encoded(manyScans), "JPEG has more than 500 scans"},
         {"NotAJpeg", Bytes{0xFF, 0xD8, 0xFE, 0, 0, 0}, ""},
     };
 }
 
 class JpegRefusals : public testing::TestWithParam<RefuseCase> {};
+
+// Only the scan limit is the reader's own: libjpeg itself takes that file.
+TEST(JpegReader, TheFileOfManyScansIsOneLibjpegDecodes)
+{
+    JpegFile manyScans = Grey(8, 8);
+    manyScans.scanEveryBit = true;
+    const imagefiles::JpegDecode oracle = imagefiles::DecodeJpeg(Encoded(manyScans));
+    EXPECT_EQ(oracle.error, "");
+    EXPECT_EQ(oracle.warnings, 0);
+    EXPECT_EQ(oracle.rows.size(), 8u);
+}
 
 TEST_P(JpegRefusals, WithTheirReason)
 {
