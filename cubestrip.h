@@ -26,6 +26,7 @@
 
 #include "codecs/BmpReader.h"
 #include "codecs/ImageReader.h"
+#include "codecs/JpegReader.h"
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngReader.h"
 #include "codecs/PngWriter.h"

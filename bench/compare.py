@@ -6,6 +6,7 @@
     compare.py --cubestrip BIN --bound BIN --crosses DIR [--edges 512 1024 2048]
                [--factors 1 2] [--formats bmp png tga] [--rounds 5]
                [--magick BIN] [--vips BIN] [--windows EXE --wine BIN]
+               [--djpeg BIN --jpeg-edges 2048 4096]
 
 Each configuration runs bound and cubestrip on the same cross file (bound
 reads 24-bit BMP, 8-bit PNG and 32-bit TGA crosses) in interleaved rounds,
@@ -24,6 +25,15 @@ program under wine and the Linux program convert the BMP cross of edge
 --windows-edge (1024) at factors 1 and 2 in interleaved rounds; the ratio is
 the Windows program's time over the Linux program's, and their strips are
 compared byte for byte.
+
+With --djpeg (libjpeg-turbo's decoder), cubestrip converts the JPEG cross
+cross_E.jpg (quality 90, 4:2:0) of each --jpeg-edges edge at factor 1, in
+rounds interleaved with djpeg decoding it (to PPM, which djpeg writes as it
+decodes) and cubestrip converting djpeg's decode as a BMP (made once,
+untimed: djpeg holds a BMP's rows whole to write them bottom-up); the ratio
+is the JPEG run's time over the sum of those two, and the two strips are
+compared byte for byte. RSS / cross is the JPEG run's peak
+RSS over the cross's RGB bytes.
 """
 import argparse
 import os
@@ -150,6 +160,42 @@ def windows_rows(args, work):
     return rows
 
 
+def jpeg_rows(args, work):
+    """cubestrip on a JPEG cross against djpeg's decode plus cubestrip on
+    that decode as a BMP; returns rows (edge, ratio, jpeg seconds, djpeg seconds, bmp
+    seconds, peak RSS in MiB, RSS / cross, identical)."""
+    rows = []
+    for edge in args.jpeg_edges:
+        source = os.path.join(args.crosses, f"cross_{edge}.jpg")
+        if not os.path.exists(source):
+            print(f"jpeg edge {edge}: skipped, no {source}", flush=True)
+            continue
+        cross = os.path.join(work, "jcross.jpg")
+        shutil.copyfile(source, cross)
+        decoded = os.path.join(work, "jdecoded.bmp")
+        ppm = os.path.join(work, "jdecoded.ppm")
+        run([args.djpeg, "-bmp", "-outfile", decoded, cross])
+        ratios, t_jpeg, t_djpeg, t_bmp, rss = [], [], [], [], []
+        for _ in range(args.rounds):
+            td, _ = run([args.djpeg, "-outfile", ppm, cross])
+            tb, _ = run([args.cubestrip, decoded, "1"])
+            tj, mj = run([args.cubestrip, cross, "1"])
+            ratios.append(tj / (td + tb))
+            t_jpeg.append(tj)
+            t_djpeg.append(td)
+            t_bmp.append(tb)
+            rss.append(mj)
+        same = (open(os.path.join(work, "jcross_strip.png"), "rb").read() ==
+                open(os.path.join(work, "jdecoded_strip.png"), "rb").read())
+        ratio = statistics.median(ratios)
+        of_cross = max(rss) / (12 * edge * edge * 3 / 2**20)
+        rows.append((edge, ratio, statistics.median(t_jpeg), statistics.median(t_djpeg),
+                     statistics.median(t_bmp), max(rss), of_cross, same))
+        print(f"jpeg edge {edge:5d} factor 1: time x{ratio:.3f} of djpeg + cubestrip on its BMP  "
+              f"RSS x{of_cross:.2f} of the cross  {'identical' if same else 'DIFFERENT'}", flush=True)
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cubestrip", required=True)
@@ -164,6 +210,8 @@ def main():
     ap.add_argument("--windows", help="the Windows program, cubestrip.exe, run under --wine")
     ap.add_argument("--wine", default="wine")
     ap.add_argument("--windows-edge", type=int, default=1024)
+    ap.add_argument("--djpeg", help="libjpeg-turbo's djpeg, for the JPEG row")
+    ap.add_argument("--jpeg-edges", type=int, nargs="+", default=[2048])
     args = ap.parse_args()
     tools = []
     if args.magick:
@@ -175,6 +223,7 @@ def main():
     rows = []
     tool_rows = []
     win_rows = []
+    jpeg = []
     worst = {}
     try:
         for edge in args.edges:
@@ -228,6 +277,8 @@ def main():
                     worst[key] = (max(w[0], ratio), max(w[1], mem))
         if args.windows:
             win_rows = windows_rows(args, work)
+        if args.djpeg:
+            jpeg = jpeg_rows(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -256,8 +307,16 @@ def main():
         for edge, factor, ratio, tl, tw, same in win_rows:
             print(f"| {edge} | bmp | {factor} | cubestrip.exe under wine | {ratio:.3f} | {tl:.2f} s | {tw:.2f} s | "
                   f"{'identical' if same else 'DIFFERENT'} |")
+    if jpeg:
+        print()
+        print("| edge | input | factor | time ratio (of djpeg + cubestrip on its BMP) | JPEG time | djpeg time | "
+              "BMP time | cubestrip RSS | RSS / cross | strip |")
+        print("|---:|---|---:|---:|---:|---:|---:|---:|---:|---|")
+        for edge, ratio, tj, td, tb, mj, of_cross, same in jpeg:
+            print(f"| {edge} | jpeg | 1 | {ratio:.3f} | {tj:.2f} s | {td:.2f} s | {tb:.2f} s | {mj:.0f} MiB | "
+                  f"{of_cross:.2f} | {'identical' if same else 'DIFFERENT'} |")
     print()
-    all_same = all(r[-1] for r in rows) and all(r[-1] for r in win_rows)
+    all_same = all(r[-1] for r in rows) and all(r[-1] for r in win_rows) and all(r[-1] for r in jpeg)
     summary = "; ".join(f"{fmt} f{factor} time x{t:.3f} mem x{m:.2f}"
                         for (fmt, factor), (t, m) in sorted(worst.items()))
     print(f"worst over edges: {summary}; strips {'all identical' if all_same else 'DIFFER'}")

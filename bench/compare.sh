@@ -7,17 +7,21 @@
 # ratios. ImageMagick and libvips get rows of their own when they are
 # installed, and the Windows program (build-windows/cubestrip.exe, from
 # scripts/build-windows.sh) under wine one against the Linux program when
-# both are there. Arguments go to compare.py, e.g.
+# both are there. The JPEG row converts a JPEG cross (quality 90, 4:2:0,
+# made by libjpeg-turbo's cjpeg from the BMP cross) against djpeg's decode
+# plus the conversion of that decode. Arguments go to compare.py, e.g.
 #   bench/compare.sh --edges 512 1024 2048 4096 --rounds 7
 #   bench/compare.sh --edges 4096 8192 --formats bmp --factors 1 --rounds 3
+#   bench/compare.sh --edges 2048 --formats bmp --jpeg-edges 2048 4096
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WORK=${CUBESTRIP_BENCH_DIR:-${TMPDIR:-/tmp}/cubestrip-crosses}
 export CUBESTRIP_BUILD_DIR=${CUBESTRIP_BUILD_DIR:-$ROOT/build-bench}
-export CUBESTRIP_EXTRA_PACKAGES="python3 libbenchmark-dev"
+export CUBESTRIP_EXTRA_PACKAGES="python3 libbenchmark-dev libjpeg-turbo-progs"
 source "$ROOT/scripts/setup.sh" -DCUBESTRIP_TESTS=OFF -DCUBESTRIP_BENCH=ON
 
 EDGES=(512 1024 2048)
+JPEG_EDGES=(2048)
 FORMATS=(bmp png tga)
 args=("$@")
 # The values after an option, up to the next option.
@@ -31,6 +35,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     case "${args[$i]}" in
     --edges) mapfile -t EDGES < <(values_after "$i") ;;
     --formats) mapfile -t FORMATS < <(values_after "$i") ;;
+    --jpeg-edges) mapfile -t JPEG_EDGES < <(values_after "$i") ;;
     esac
 done
 mkdir -p "$WORK"
@@ -69,6 +74,13 @@ for edge in "${EDGES[@]}"; do
         "$BUILD/make_cross" "$WORK" --edges "$edge" --formats "${wanted[@]}" >/dev/null
 done
 
+# The JPEG crosses, from the BMP ones.
+for edge in "${JPEG_EDGES[@]}"; do
+    [ -f "$WORK/cross_$edge.jpg" ] && continue
+    [ -f "$WORK/cross_$edge.bmp" ] || "$BUILD/make_cross" "$WORK" --edges "$edge" --formats bmp >/dev/null
+    cjpeg -quality 90 -sample 2x2 -outfile "$WORK/cross_$edge.jpg" "$WORK/cross_$edge.bmp"
+done
+
 # The other tools, when the machine has them: ImageMagick 7 calls itself
 # magick, 6 convert.
 tools=()
@@ -83,4 +95,4 @@ if command -v vips >/dev/null && vips --version >/dev/null 2>&1; then
     tools+=(--vips "$(command -v vips)")
 fi
 python3 "$ROOT/bench/compare.py" --cubestrip "$BUILD/cubestrip" --bound "$BUILD/bound" --crosses "$WORK" \
-    "${tools[@]}" "${windows[@]}" "$@"
+    --djpeg "$(command -v djpeg)" "${tools[@]}" "${windows[@]}" "$@"

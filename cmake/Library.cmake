@@ -79,7 +79,7 @@ function(cs_library_target target type)
     target_compile_definitions(${target} PUBLIC CUBESTRIP_STATIC)
   endif()
   # The strip's save builds bands on a thread of its own.
-  target_link_libraries(${target} PUBLIC Threads::Threads PRIVATE PNG::PNG ZLIB::ZLIB)
+  target_link_libraries(${target} PUBLIC Threads::Threads PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endfunction()
 
 function(cs_add_library)
@@ -111,5 +111,5 @@ function(cs_add_library)
   # inside it: the tests, the fuzz targets and the benchmarks.
   cs_library_target(cubestrip_internal STATIC)
   set_target_properties(cubestrip_internal PROPERTIES EXCLUDE_FROM_ALL ON)
-  target_link_libraries(cubestrip_internal PUBLIC cs_library_sources PNG::PNG ZLIB::ZLIB)
+  target_link_libraries(cubestrip_internal PUBLIC cs_library_sources PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endfunction()

@@ -4,8 +4,9 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (posix threads) and
 # runs what the build runs (test discovery, ctest) under wine.
 #
-# CS_WINDOWS_DEPS names a folder holding the cross-built zlib, libpng and
-# GoogleTest (include/, lib/); scripts/build-windows.sh prepares it.
+# CS_WINDOWS_DEPS names a folder holding the cross-built zlib, libpng,
+# libjpeg-turbo and GoogleTest (include/, lib/); scripts/build-windows.sh
+# prepares it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -25,8 +26,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained .exe: the C and C++ runtimes, winpthreads, zlib and
-# libpng all linked in, so it needs only the DLLs every Windows has.
+# One self-contained .exe: the C and C++ runtimes, winpthreads, zlib,
+# libpng and libjpeg-turbo all linked in, so it needs only the DLLs every
+# Windows has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # wine, with a retry when it fails to start a program at all.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "codecs/BmpReader.h"
+#include "codecs/JpegReader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
 #include "runtime/Path.h"
@@ -24,7 +25,7 @@ std::mutex chainLock;
 PPixmapLoader loaderChainHead;
 
 // The words the program prints for these, so a caller's message reads alike.
-const TString kNotRecognised = u"is not recognised as a BMP, TGA or PNG image";
+const TString kNotRecognised = u"is not recognised as a BMP, TGA, PNG or JPEG image";
 
 // What the file system says of a name that is no readable file; empty for
 // one that is, or for a source that is no plain name.
@@ -63,11 +64,13 @@ void Link(const PPixmapLoader &loader)
 
 void RegisterStandardLoaders()
 {
-    // BMP at the bottom, PNG at the head: the order the readers always had.
+    // BMP at the bottom, PNG at the head: the order the readers always had,
+    // with JPEG offered right after PNG.
     static std::once_flag once;
     std::call_once(once, [] {
         Link(std::make_shared<TPixmapLoaderBMP>());
         Link(std::make_shared<TPixmapLoaderTGA>());
+        Link(std::make_shared<TPixmapLoaderJPEG>());
         Link(std::make_shared<TPixmapLoaderPNG>());
     });
 }

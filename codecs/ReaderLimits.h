@@ -34,6 +34,10 @@ constexpr int TGA_MAX_SIDE = 4096;
 // be read back.
 constexpr int PNG_MAX_SIDE = 1000000;
 
+// JPEG sides stop where libjpeg's do (JPEG_MAX_DIMENSION), stated here so
+// that a newer library cannot lift them unseen.
+constexpr int JPEG_MAX_SIDE = 65500;
+
 inline int64_t MultiplyCount(int64_t a, int64_t b, int64_t limit = MAX_BYTE_COUNT)
 {
     if (a < 0 || b < 0 || a > limit || b > limit)

@@ -22,6 +22,17 @@ inline void FuzzCheck(bool promise)
         std::abort();
 }
 
+// Arithmetic-coded JPEG data can be next to nothing for any number of
+// blocks, so a JPEG takes the memory its header declares, up to 12 GB. The
+// targets leave the larger ones undecoded, to stay within their memory.
+constexpr int64_t kFuzzMaxJpegPixels = int64_t(1) << 26;
+
+inline bool IsJpegTooLargeToFuzz(const uint8_t *data, size_t size, int width, int height)
+{
+    const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    return jpeg && int64_t(width) * height > kFuzzMaxJpegPixels;
+}
+
 inline PStream FuzzStream(const uint8_t *data, size_t size) { return TMemoryStream::Create(data, size); }
 
 // What a reader returns must be a well-formed pixmap whose every row can be

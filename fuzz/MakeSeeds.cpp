@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // Writes small, valid images of every kind the readers take into FOLDER/bmp,
-// FOLDER/tga and FOLDER/png, as starting points for the fuzz targets. Most are
+// FOLDER/tga, FOLDER/png and FOLDER/jpeg, as starting points for the fuzz
+// targets. Most are
 // 3:4 crosses, so that the chain target goes on to the strip and the writer;
 // an edge of 15 leaves columns no face covers at every factor above 1.
 #include <png.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/fixtures/ImageFiles.h"
+#include "tests/fixtures/JpegFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -273,6 +275,58 @@ void WritePngs(const fs::path &folder)
             WritePng(folder, size, k);
 }
 
+// ---- JPEG ----
+
+struct TJpegKind {
+    imagefiles::JpegColours colours;
+    int hSampling;
+    int vSampling;
+    bool progressive;
+    bool arithmetic;
+    int restartRows;
+};
+
+void WriteJpegs(const fs::path &folder)
+{
+    using imagefiles::JpegColours;
+    const TJpegKind kinds[] = {
+        {JpegColours::Grey, 1, 1, false, false, 0},  {JpegColours::YCbCr, 1, 1, false, false, 0},
+        {JpegColours::YCbCr, 2, 2, false, false, 1}, {JpegColours::YCbCr, 2, 1, true, false, 0},
+        {JpegColours::YCbCr, 2, 2, false, true, 0},  {JpegColours::Grey, 1, 1, true, true, 0},
+        {JpegColours::Rgb, 1, 1, false, false, 0},   {JpegColours::Cmyk, 1, 1, false, false, 0},
+    };
+    int index = 0;
+    for (const TJpegKind &k : kinds) {
+        for (TSize size : kCrosses) {
+            imagefiles::JpegFile f;
+            f.width = size.width;
+            f.height = size.height;
+            f.colours = k.colours;
+            f.hSampling = k.hSampling;
+            f.vSampling = k.vSampling;
+            f.progressive = k.progressive;
+            f.arithmetic = k.arithmetic;
+            f.restartRows = k.restartRows;
+            const int channels = f.InputComponents();
+            for (int y = 0; y < size.height; ++y) {
+                std::vector<uint8_t> row;
+                for (int x = 0; x < size.width; ++x)
+                    for (int c = 0; c < channels; ++c)
+                        row.push_back(Sample(x, y, c));
+                f.rows.push_back(row);
+            }
+            const std::vector<uint8_t> jpeg = f.Encode();
+            const std::string name = "jpeg-" + std::to_string(index) + "-" + SizeName(size) + ".jpg";
+            if (jpeg.empty()) {
+                std::fprintf(stderr, "libjpeg refused %s\n", name.c_str());
+                std::exit(1);
+            }
+            Save(folder / name, jpeg);
+        }
+        ++index;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -282,10 +336,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const fs::path root = argv[1];
-    for (const char *kind : {"bmp", "tga", "png"})
+    for (const char *kind : {"bmp", "tga", "png", "jpeg"})
         fs::create_directories(root / kind);
     WriteBmps(root / "bmp");
     WriteTgas(root / "tga");
     WritePngs(root / "png");
+    WriteJpegs(root / "jpeg");
     return 0;
 }

@@ -86,6 +86,8 @@ void CheckRefusal(const uint8_t *data, size_t size)
         FuzzCheck(size >= 8 && std::memcmp(data, kPngSignature, 8) == 0);
     else if (StartsWith(reason, "BMP "))
         FuzzCheck(size >= 18 && data[0] == 'B' && data[1] == 'M');
+    else if (StartsWith(reason, "JPEG ") || StartsWith(reason, "CMYK JPEG "))
+        FuzzCheck(size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF);
     else if (StartsWith(reason, "TGA "))
         FuzzCheck(size >= 18 && data[1] <= 1); // no colour-map type beyond 1
     else
@@ -109,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int probedWidth = -1, probedHeight = -1;
     const int probed = ProbePixmapSize(TSource(FuzzStream(data, size)), &probedWidth, &probedHeight);
+
+    if (probed == 1 && IsJpegTooLargeToFuzz(data, size, probedWidth, probedHeight))
+        return 0;
 
     const uint8_t last = size > 0 ? data[size - 1] : 0;
     PPixmap image = Load(data, size, (last & 0x80) != 0);

@@ -8,7 +8,7 @@
 # sanitizer report, a leak, an input slower than 10 s or one that takes more
 # than 2 GB. The input that did it is left in build-fuzz/findings/.
 #
-#   fuzz/run.sh SECONDS [TARGET...]     TARGET: png tga bmp chain (default all)
+#   fuzz/run.sh SECONDS [TARGET...]     TARGET: png jpeg tga bmp chain (default all)
 #
 # Needs clang and libclang-rt-14-dev (scripts/test.sh installs them).
 set -euo pipefail
@@ -19,13 +19,13 @@ CORPUS=${CUBESTRIP_CORPUS_DIR:-}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
-    echo "usage: $0 SECONDS [png|tga|bmp|chain ...]" >&2
+    echo "usage: $0 SECONDS [png|jpeg|tga|bmp|chain ...]" >&2
     exit 2
 fi
 SECONDS_EACH=$1
 shift
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(png tga bmp chain)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(png jpeg tga bmp chain)
 for t in "${TARGETS[@]}"; do
     [ -f "$ROOT/fuzz/${t}_fuzzer.cpp" ] || { echo "No fuzz target '$t'" >&2; exit 2; }
 done
@@ -70,7 +70,7 @@ fi
 # The folders each target starts from; libFuzzer only ever writes to the first.
 seed_dirs() {
     local kinds=("$1")
-    [ "$1" = chain ] && kinds=(png tga bmp)
+    [ "$1" = chain ] && kinds=(png jpeg tga bmp)
     for kind in "${kinds[@]}"; do
         echo "$SEEDS/$kind"
         [ -n "$CORPUS" ] && [ -d "$CORPUS/$kind" ] && echo "$CORPUS/$kind"

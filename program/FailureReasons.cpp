@@ -59,8 +59,8 @@ TString LoadFailureReason(const TString &input, const TString &startFolder, bool
         const TString file = FileNameOf(input);
         if (file.empty())
             return OrIfEmpty(LastLoadRefusal(),
-                             u"cannot be opened, or is not recognised as a BMP, TGA or PNG image");
-        return LoadFailureReason(file, startFolder);
+                             u"cannot be opened, or is not recognised as a BMP, TGA, PNG or JPEG image");
+        return LoadFailureReason(file, startFolder, inProgramFolder);
     }
     TString systemReason;
     switch (PathKind(input, &systemReason)) {
@@ -69,7 +69,7 @@ TString LoadFailureReason(const TString &input, const TString &startFolder, bool
     case PATH_UNREADABLE: return u"cannot be read: permission denied";
     case PATH_SOCKET: return u"is a socket, not an image file";
     case PATH_REFUSED: return systemReason;
-    default: return u"is not recognised as a BMP, TGA or PNG image";
+    default: return u"is not recognised as a BMP, TGA, PNG or JPEG image";
     }
 }
 

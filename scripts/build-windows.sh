@@ -11,9 +11,10 @@
 #                                     and builds examples/ against the
 #                                     installed library
 #
-# Installs what it needs (as root). The first run cross-builds zlib, libpng
-# and GoogleTest into build-windows/deps/: zlib and libpng from Debian's
-# source packages of the releases the Linux build links, zlib with the flags
+# Installs what it needs (as root). The first run cross-builds zlib, libpng,
+# libjpeg-turbo and GoogleTest into build-windows/deps/: zlib, libpng and
+# libjpeg-turbo (static, with its SIMD code, which nasm assembles) from
+# Debian's source packages of the releases the Linux build links, zlib with the flags
 # Debian builds it with, so that both programs compress alike (the sources
 # are fetched through a private apt setup that borrows the machine's mirrors
 # and leaves its apt state alone), and GoogleTest from the sources that
@@ -36,7 +37,7 @@ case "${1:-}" in
 esac
 
 source "$ROOT/scripts/packages.sh"
-ensure_packages cmake make dpkg-dev libgtest-dev g++-mingw-w64-x86-64-posix wine wine64
+ensure_packages cmake make dpkg-dev libgtest-dev g++-mingw-w64-x86-64-posix nasm wine wine64
 
 cross_cmake() {
     cmake -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
@@ -121,6 +122,20 @@ prepare_libpng() {
     cmake --install "$DEPS/libpng-build" >/dev/null
 }
 
+# The static library with the arithmetic codec and the SIMD code, as Debian
+# builds it; no TurboJPEG API, no tools.
+prepare_libjpeg() {
+    [ -f "$PREFIX/lib/libjpeg.a" ] && return 0
+    echo "Cross-building libjpeg-turbo into $PREFIX"
+    fetch_source libjpeg-turbo libjpeg62-turbo-dev
+    rm -rf "$DEPS/libjpeg-build"
+    cross_cmake -S "$SOURCE" -B "$DEPS/libjpeg-build" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+        -DWITH_ARITH_ENC=ON -DWITH_ARITH_DEC=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+    cmake --build "$DEPS/libjpeg-build" -j "$JOBS" >/dev/null
+    cmake --install "$DEPS/libjpeg-build" >/dev/null
+}
+
 prepare_gtest() {
     [ -f "$PREFIX/lib/libgtest.a" ] && return 0
     echo "Cross-building GoogleTest into $PREFIX"
@@ -133,6 +148,7 @@ prepare_gtest() {
 mkdir -p "$DEPS"
 prepare_zlib
 prepare_libpng
+prepare_libjpeg
 [ "$TEST" -eq 1 ] && prepare_gtest
 
 cross_cmake -S "$ROOT" -B "$BUILD" -DCS_WINDOWS_DEPS="$PREFIX" \

@@ -12,7 +12,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 source "$ROOT/scripts/packages.sh"
 
-ensure_packages cmake make g++ libpng-dev zlib1g-dev libgtest-dev man-db groff-base pkg-config ${CUBESTRIP_EXTRA_PACKAGES:-}
+ensure_packages cmake make g++ libpng-dev libjpeg62-turbo-dev zlib1g-dev libgtest-dev man-db groff-base pkg-config ${CUBESTRIP_EXTRA_PACKAGES:-}
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"

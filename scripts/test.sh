@@ -60,7 +60,7 @@ ctest --test-dir "$CLANG_BUILD" --output-on-failure -j "$JOBS" -LE 'large|packag
 TSAN_BUILD=${CUBESTRIP_TSAN_BUILD_DIR:-$ROOT/build-tsan}
 cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESTRIP_SANITIZE=thread \
     -DCUBESTRIP_CORPUS_DIR="${CUBESTRIP_CORPUS_DIR:-}" >/dev/null
-TSAN_TESTS=(LibraryThreadsTest)
+TSAN_TESTS=(LibraryThreadsTest OptionRunTest)
 for source in "$ROOT"/tests/{runtime,stream,pixmap,codecs}/*Test.cpp; do
     TSAN_TESTS+=("$(basename "$source" .cpp)")
 done

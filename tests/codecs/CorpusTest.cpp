@@ -153,8 +153,12 @@ TEST_F(Corpus, EveryRefusalNamesTheFormatOfTheFileOrNone)
         std::string format = row.format;
         for (char &c : format)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (format == "JPG")
+            format = "JPEG"; // the reasons name the format in full
         if (unrecognisable)
             EXPECT_EQ(reason, "") << row.file;
+        else if (format == "JPEG" && reason.rfind("CMYK JPEG ", 0) == 0)
+            continue; // the one reason that names the colour space first
         else
             EXPECT_EQ(reason.rfind(format + " ", 0), 0u) << row.file << ": " << reason;
     }

@@ -9,6 +9,7 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "codecs/BmpReader.h"
+#include "codecs/JpegReader.h"
 #include "codecs/PixmapLoader.h"
 #include "codecs/PngReader.h"
 #include "codecs/TgaReader.h"
@@ -46,7 +47,8 @@ TEST(StandardLoaders, AProgramThatMadeNoSetUpCallReadsTheThreeFormats)
 }
 
 // A reader registered before anything else still comes first, the standard
-// ones after it in their order (TGA has no signature and must follow PNG);
+// ones after it in their order (TGA has no signature and must follow PNG and
+// JPEG);
 // the old set-up calls add nothing.
 TEST(StandardLoaders, AReaderOfOnesOwnGoesAheadOfThemWhenEverItIsRegistered)
 {
@@ -58,14 +60,16 @@ TEST(StandardLoaders, AReaderOfOnesOwnGoesAheadOfThemWhenEverItIsRegistered)
     InitBMPCodec();
     InitTGACodec();
     InitPNGCodec();
+    InitJPEGCodec();
     std::vector<std::string> chain;
     for (PPixmapLoader l = PixmapLoaderChainHead(); l; l = l->_succ)
-        chain.push_back(l == own                                         ? "own"
-                        : std::dynamic_pointer_cast<TPixmapLoaderPNG>(l) ? "PNG"
-                        : std::dynamic_pointer_cast<TPixmapLoaderTGA>(l) ? "TGA"
-                        : std::dynamic_pointer_cast<TPixmapLoaderBMP>(l) ? "BMP"
-                                                                         : "other");
-    EXPECT_EQ(chain, (std::vector<std::string>{"own", "PNG", "TGA", "BMP"}));
+        chain.push_back(l == own                                          ? "own"
+                        : std::dynamic_pointer_cast<TPixmapLoaderPNG>(l)  ? "PNG"
+                        : std::dynamic_pointer_cast<TPixmapLoaderJPEG>(l) ? "JPEG"
+                        : std::dynamic_pointer_cast<TPixmapLoaderTGA>(l)  ? "TGA"
+                        : std::dynamic_pointer_cast<TPixmapLoaderBMP>(l)  ? "BMP"
+                                                                          : "other");
+    EXPECT_EQ(chain, (std::vector<std::string>{"own", "PNG", "JPEG", "TGA", "BMP"}));
 }
 
 // Test readers: each records where it started and what it saw, then acts as told.
@@ -209,7 +213,7 @@ TEST_F(PixmapLoaderTest, TheFirstRecordedRefusalStandsUntilTheNextLoad)
     first->reason() = "";
     second->reason() = "";
     EXPECT_EQ(LoadPixmap(TSource(TMemoryStream::Create(bytes))), nullptr);
-    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image")
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA, PNG or JPEG image")
         << "each load starts with an empty record";
     EXPECT_EQ(Utf8FromString(LastReaderRefusal()), "");
 
@@ -285,7 +289,7 @@ TEST_F(PixmapLoaderTest, OnlyAProbeThatCannotTellReplacesTheRecordedRefusal)
     EXPECT_EQ(Refusal(), "probed: from the probe");
     first->reason() = "";
     EXPECT_EQ(ProbePixmapSize(TSource(TMemoryStream::Create(bytes)), &width, &height), 0);
-    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA or PNG image");
+    EXPECT_EQ(Refusal(), "is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 // A stream that cannot tell its position is refused without asking anyone.

@@ -109,7 +109,7 @@ TEST(ConvertCross, RefusesWithAReason)
         {"cross.bmp", options(1, static_cast<TCrossLayout>(7), B, false), "the cross layout is unknown"},
         {"cross.bmp", options(1, V, static_cast<TShrinkFilter>(-1), false), "the shrink filter is unknown"},
         {"missing.bmp", plain, "no such file"},
-        {"text.bmp", plain, "is not recognised as a BMP, TGA or PNG image"},
+        {"text.bmp", plain, "is not recognised as a BMP, TGA, PNG or JPEG image"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source);

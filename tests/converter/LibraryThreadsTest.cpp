@@ -20,6 +20,7 @@
 #include "converter/Strip.h"
 #include "converter/StripSave.h"
 #include "runtime/Strings.h"
+#include "tests/fixtures/JpegFiles.h"
 
 using namespace cubestrip;
 
@@ -81,10 +82,15 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
     std::vector<uint8_t> cutShort = PngRgb(60, 80, colours(9));
     cutShort.resize(cutShort.size() / 2);
     const std::vector<Job> jobs = {
-        {"a.bmp", Bmp24(96, 128, colours(1)), 1, false}, {"b.tga", Tga32(120, 160, colours(2)), 2, false},
-        {"c.png", PngRgb(48, 64, colours(3)), 1, false}, {"d.png", PngRgb(192, 256, colours(4)), 4, false},
-        {"e.bmp", Bmp24(36, 48, colours(5)), 2, true},   {"f.png", cutShort, 1, false},
-        {"g.tga", Tga32(30, 40, colours(7)), 1, false},  {"h.bmp", Bmp24(150, 200, colours(8)), 8, false},
+        {"a.bmp", Bmp24(96, 128, colours(1)), 1, false},
+        {"b.tga", Tga32(120, 160, colours(2)), 2, false},
+        {"c.png", PngRgb(48, 64, colours(3)), 1, false},
+        {"d.png", PngRgb(192, 256, colours(4)), 4, false},
+        {"e.bmp", Bmp24(36, 48, colours(5)), 2, true},
+        {"f.png", cutShort, 1, false},
+        {"g.tga", Tga32(30, 40, colours(7)), 1, false},
+        {"h.bmp", Bmp24(150, 200, colours(8)), 8, false},
+        {"i.jpg", imagefiles::RgbJpeg(72, 96, colours(10)).Encode(), 2, false},
     };
     TempDir dir;
     for (const Job &job : jobs)
@@ -118,6 +124,7 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
                              : jobs[i].name == "c.png" ? 16
                              : jobs[i].name == "d.png" ? 64
                              : jobs[i].name == "g.tga" ? 10
+                             : jobs[i].name == "i.jpg" ? 24
                                                        : 50;
             EXPECT_EQ(strip.width, 6 * edge / jobs[i].factor);
             EXPECT_EQ(strip.height, edge / jobs[i].factor);
@@ -155,8 +162,8 @@ TEST(LibraryThreads, EightThreadsConvertingAtOnceGetWhatEachGetsAlone)
             ++strips;
             EXPECT_EQ(FileModeBits(dir.File(name)), 0640) << name;
         }
-    EXPECT_EQ(strips, 2u * 6u * (kThreads * kRounds + 1))
-        << "six good crosses, each saved whole and in bands";
+    EXPECT_EQ(strips, 2u * 7u * (kThreads * kRounds + 1))
+        << "seven good crosses, each saved whole and in bands";
 }
 
 // Eight threads that shrink in linear light at once, the first to need the

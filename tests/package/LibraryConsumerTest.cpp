@@ -144,7 +144,7 @@ TEST_F(LibraryConsumer, AVersionOfAnotherMajorIsNotTaken)
 }
 
 // -lcubestrip alone links (the shared library beside the static one);
-// --static adds libpng and zlib for a static link.
+// --static adds libpng, libjpeg and zlib for a static link.
 TEST_F(LibraryConsumer, PkgConfigGivesOneLibraryToLink)
 {
     if (std::string(CS_PKG_CONFIG).empty())
@@ -157,6 +157,7 @@ TEST_F(LibraryConsumer, PkgConfigGivesOneLibraryToLink)
     const ProgramResult staticLibs = RunCommandLine(pkgConfig + " --libs --static cubestrip");
     EXPECT_NE(staticLibs.out.find("-lpng"), std::string::npos) << staticLibs.out;
     EXPECT_NE(staticLibs.out.find("-lz"), std::string::npos) << staticLibs.out;
+    EXPECT_NE(staticLibs.out.find("-ljpeg"), std::string::npos) << staticLibs.out;
 
     TempDir work;
     // pkg-config escapes spaces and bytes beyond ASCII in the folders it

@@ -116,7 +116,7 @@ TEST_F(Package, HoldsTheProgramItsManualAndTheDebianFiles)
     EXPECT_EQ(Field("Description").rfind("turn a cube-map cross into a strip of six faces\n", 0), 0u);
     // Computed from the binary: the C library and the libraries it links.
     const std::string depends = Field("Depends");
-    for (const char *library : {"libc6", "libpng16-16", "zlib1g", "libstdc++6"})
+    for (const char *library : {"libc6", "libpng16-16", "libjpeg62-turbo", "zlib1g", "libstdc++6"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
 }
 
@@ -144,10 +144,11 @@ TEST_F(Package, TheLibraryPackageHoldsWhatADeveloperBuildsWith)
     EXPECT_EQ(Field("Package", _devDeb), "libcubestrip-dev");
     EXPECT_EQ(Field("Version", _devDeb), CS_VERSION);
     EXPECT_EQ(Field("Section", _devDeb), "libdevel");
-    // Its CMake package and .pc file ask for libpng and zlib.
+    // Its CMake package and .pc file ask for libpng, libjpeg and zlib.
     const std::string depends = Field("Depends", _devDeb);
-    for (const std::string &package : {std::string("libcubestrip1 (= ") + CS_VERSION + ")",
-                                       std::string("libpng-dev"), std::string("zlib1g-dev")})
+    for (const std::string &package :
+         {std::string("libcubestrip1 (= ") + CS_VERSION + ")", std::string("libpng-dev"),
+          std::string("libjpeg62-turbo-dev"), std::string("zlib1g-dev")})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " missing from: " << depends;
     // Private headers stay out.
     for (const char *file : {"codecs/ReaderLimits.h", "codecs/PngGlue.h", "runtime/ProgramSupport.h"})

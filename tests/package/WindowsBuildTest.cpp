@@ -22,6 +22,7 @@
 #include "ProgramRunner.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "tests/fixtures/JpegFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -274,6 +275,8 @@ TEST(WindowsBuild, StripsAreByteIdenticalToThisBuild)
         {"cross.bmp", Bmp24(192, 256, Sky)},
         {"cross.tga", Tga32(192, 256, Sky)},
         {"cross.png", PngRgb(192, 256, Sky)},
+        // libjpeg-turbo's SIMD code differs between the two; its pixels may not.
+        {"cross.jpg", imagefiles::RgbJpeg(192, 256, Sky).Encode()},
     };
     for (const auto &[name, bytes] : inputs) {
         ASSERT_FALSE(bytes.empty()) << name;

@@ -388,7 +388,7 @@ TEST_F(WindowsNames, UncSharesKeepTheirDoubleSlash)
                     share / (stem + "_strip.png"));
 }
 
-// The first bytes of a JPEG file: no reader takes them for its own format.
+// The first bytes of a JPEG file: the JPEG reader takes them and finds the data cut.
 const std::vector<uint8_t> kJpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
                                          0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
 
@@ -435,11 +435,11 @@ TEST_F(EndToEnd, SaysWhyTheInputCouldNotBeLoaded)
          "no such file in the program's folder " + home + ", where relative names are looked up", false},
         {Home("missing.bmp"), "no such file", false},
         {"skies.bmp", "is a folder, not an image file", false},
-        {"photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"photo.jpg", "JPEG data ends early", false},
         // Backslashes separate folders on every platform, here as when opening.
-        {"sub\\photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {"sub\\photo.jpg", "JPEG data ends early", false},
         {"sub\\skies.bmp", "is a folder, not an image file", false},
-        {Home("sub") + "\\photo.jpg", "is not recognised as a BMP, TGA or PNG image", false},
+        {Home("sub") + "\\photo.jpg", "JPEG data ends early", false},
         {Home("sub") + "\\skies.bmp", "is a folder, not an image file", false},
         {"locked.bmp", "cannot be read: permission denied", true},
         {"rle8.bmp", "BMP compression 1 (RLE8) is not supported", false},
@@ -596,7 +596,7 @@ const FeedbackCase kFeedbackCases[] = {
      {"sub\\photo.jpg"},
      1,
      kLoadFailed,
-     "cubestrip: sub\\photo.jpg: is not recognised as a BMP, TGA or PNG image\r\n"},
+     "cubestrip: sub\\photo.jpg: JPEG data ends early\r\n"},
     {"BackslashBeforeAFolder",
      {"{HOME}{/}sub\\dir.bmp"},
      1,

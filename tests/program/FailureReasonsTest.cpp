@@ -40,7 +40,8 @@ TEST(LoadFailureReason, ARefusingReaderHasTheLastWordAndOnlyForItsOwnLoad)
     // The next load starts with a clean record.
     const TString other = StringFromBytes(dir.File("other.img"));
     EXPECT_EQ(LoadPixmap(TSource(other)), nullptr);
-    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")), "is not recognised as a BMP, TGA or PNG image");
+    EXPECT_EQ(BytesFromString(LoadFailureReason(other, u"")),
+              "is not recognised as a BMP, TGA, PNG or JPEG image");
 }
 
 // A protocol no factory takes is named; "file::NAME" is the file NAME, with
@@ -57,7 +58,7 @@ TEST(LoadFailureReason, ProtocolNamesAreNotLookedUpAsFiles)
         {u"Sky::night.png", "no stream factory opens the protocol \"sky\""},
         {StringFromBytes("file::" + dir.File("missing.png")), "no such file"},
         {StringFromBytes("FILE::" + dir.File("night.png")),
-         "is not recognised as a BMP, TGA or PNG image"},
+         "is not recognised as a BMP, TGA, PNG or JPEG image"},
         {StringFromBytes("file::" + dir.Path().string()), "is a folder, not an image file"},
     };
     for (const auto &c : cases) {
