@@ -245,9 +245,9 @@ TEST_F(LibraryConsumer, AddStripsMakesStripsDuringTheBuildWithTheInstalledProgra
 {
     TempDir work;
     for (const char *component : {"development", "library", "program"}) {
-        const ProgramResult install =
-            RunCommandLine("env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
-                           " --component " + component + " --prefix " + ShellQuote(work.File("prefix")));
+        const ProgramResult install = RunCommandLine(
+            "env -u DESTDIR " + ShellQuote(CS_CMAKE) + " --install " + ShellQuote(CS_BINARY_DIR) +
+            " --component " + component + " --prefix " + ShellQuote(work.File("prefix")));
         ASSERT_EQ(install.status, 0) << Commands(install);
     }
     const std::string source = work.File("source");
@@ -267,14 +267,17 @@ TEST_F(LibraryConsumer, AddStripsMakesStripsDuringTheBuildWithTheInstalledProgra
     WriteFileBytes(source + "/skies/dusk.tga", Tga32(32, 24, colour));
 
     const std::string build = work.File("build");
-    const ProgramResult built = CmakeBuild(source, build, "-DCMAKE_PREFIX_PATH=" + ShellQuote(work.File("prefix")));
+    const ProgramResult built =
+        CmakeBuild(source, build, "-DCMAKE_PREFIX_PATH=" + ShellQuote(work.File("prefix")));
     ASSERT_EQ(built.status, 0) << Commands(built);
     for (const char *stem : {"day", "dusk"}) {
         const std::string input = source + "/skies/" + stem + (stem[1] == 'a' ? ".bmp" : ".tga");
         const std::string expected = work.File(std::string(stem) + ".png");
-        const ProgramResult run = RunProgram(CS_PROGRAM, {"-f", "2", "--filter", "box", "-o", expected, input});
+        const ProgramResult run =
+            RunProgram(CS_PROGRAM, {"-f", "2", "--filter", "box", "-o", expected, input});
         ASSERT_EQ(run.status, 0) << Commands(run);
-        EXPECT_TRUE(ReadFileBytes(build + "/strips/" + stem + "_strip.png") == ReadFileBytes(expected)) << stem;
+        EXPECT_TRUE(ReadFileBytes(build + "/strips/" + stem + "_strip.png") == ReadFileBytes(expected))
+            << stem;
     }
 
     // A changed input makes its strip again, and only its strip.
