@@ -208,6 +208,9 @@ TEST_F(SavingEndToEnd, WithoutASecondThreadTheSameStripIsMade)
     ProgramRun how;
     how.noNewThreads = true;
     how.unprivileged = IsSuperUser();
+    // LeakSanitizer's check at exit needs a thread of its own.
+    if (CS_SANITIZED)
+        how.env.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (const std::string why = ProgramRunUnsupported(how); !why.empty())
         GTEST_SKIP() << why;
     if (const std::string why = UnprivilegedCannotReach(_home.Path().string()); !why.empty())
