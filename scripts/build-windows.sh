@@ -209,5 +209,8 @@ if [ "$TEST" -eq 1 ]; then
 fi
 
 if [ "$TEST" -eq 1 ]; then
-    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large
+    # A test that fails runs once more: wine's own loader now and then stops a
+    # program that has passed with an assertion as it exits ("Inconsistency
+    # detected by ld.so: dl-fini.c"). A test that really fails fails twice.
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -LE large --repeat until-pass:2
 fi
