@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -114,8 +117,9 @@ TEST(AssembleStrip, PlacesShrunkFacesAtTheProductDividedByTheFactor)
 namespace {
 
 // The strip from single pixels: each face cut and turned by the face table,
-// then resampled whole, placed at edge * i / factor; the rest is 0.
-PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
+// then shrunk whole by shrink, placed at edge * i / factor; the rest is 0.
+PPixmap ReferenceStripOf(const PPixmap &image, int edge, int factor,
+                         const std::function<PPixmap(const PPixmap &face, int size)> &shrink)
 {
     const int size = edge / factor;
     PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
@@ -127,12 +131,19 @@ PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
                 FaceSource(i, edge, x, y, sx, sy);
                 face->WritePixel(x, y, image->ReadPixel(sx, sy));
             }
-        PPixmap small = ResizePixmap(face, size, size);
+        PPixmap small = shrink(face, size);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
     }
     return strip;
+}
+
+// Each face resampled whole, as the program's bilinear shrink does.
+PPixmap ReferenceStrip(const PPixmap &image, int edge, int factor)
+{
+    return ReferenceStripOf(image, edge, factor,
+                            [](const PPixmap &face, int size) { return ResizePixmap(face, size, size); });
 }
 
 } // namespace
@@ -334,26 +345,13 @@ PPixmap FoldUpright(const PPixmap &lying, int edge)
 // The strip of the faces cut and turned pixel by pixel, each shrunk whole.
 PPixmap StyledReferenceStrip(const PPixmap &image, int edge, int factor, TShrinkFilter filter, bool linear)
 {
-    const int size = edge / factor;
-    PPixmap strip = TPixmap::Create(edge * 6 / factor, size, FMT_RGBA8888, 4);
-    for (int i = 0; i < 6; ++i) {
-        PPixmap face = TPixmap::Create(edge, edge, FMT_RGBA8888, 4);
-        for (int y = 0; y < edge; ++y)
-            for (int x = 0; x < edge; ++x) {
-                int sx, sy;
-                FaceSource(i, edge, x, y, sx, sy);
-                face->WritePixel(x, y, image->ReadPixel(sx, sy));
-            }
-        PPixmap small = TPixmap::Create(size, size, FMT_RGBA8888, 4);
+    return ReferenceStripOf(image, edge, factor, [&](const PPixmap &face, int size) {
         if (filter == TShrinkFilter::Box)
-            small = ShrinkPixmapBox(face, factor, linear);
-        else
-            ResizeRegion(face, 0, 0, edge, edge, size, size, 0, 0, small, linear);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                strip->WritePixel(edge * i / factor + x, y, small->ReadPixel(x, y));
-    }
-    return strip;
+            return ShrinkPixmapBox(face, factor, linear);
+        PPixmap small = TPixmap::Create(size, size, FMT_RGBA8888, 4);
+        ResizeRegion(face, 0, 0, face->width, face->height, size, size, 0, 0, small, linear);
+        return small;
+    });
 }
 
 class StyledStrips : public testing::TestWithParam<BandCase> {};
