@@ -28,8 +28,12 @@ TString WarningLine(const TString &name, const TString &text)
     return ReasonLine(name, u"warning: " + text);
 }
 
-TString UncoveredColumnsWarning(int edge, int factor, int width, int height, int uncovered)
+TString UncoveredColumnsWarning(int edge, int factor)
 {
+    // The strip's size as the strip is made: (edge * 6) / factor by edge / factor.
+    const int64_t width = int64_t(edge) * 6 / factor;
+    const int height = edge / factor;
+    const int64_t uncovered = width - 6 * height;
     return u"the face edge (" + Number(edge) + u") is not a multiple of the factor (" + Number(factor) +
            u"): the strip is " + Number(width) + u" x " + Number(height) + u" pixels and " +
            Number(uncovered) + (uncovered == 1 ? u" column belongs" : u" columns belong") + u" to no face";

@@ -20,6 +20,6 @@ extern const char16_t kOutputIsInput[];
 
 // The warning for a strip whose faces leave columns uncovered: the factor
 // does not divide the edge.
-TString UncoveredColumnsWarning(int edge, int factor, int width, int height, int uncovered);
+TString UncoveredColumnsWarning(int edge, int factor);
 
 } // namespace cubestrip

@@ -310,12 +310,9 @@ TOutcome Convert(const TPlannedStrip &plan, size_t index, const TJobContext &job
         return outcome;
     }
     outcome.status = TOutcome::WRITTEN;
-    if (outcome.edge % line.factor != 0) {
-        const int uncovered = outcome.width - 6 * outcome.height;
+    if (outcome.edge % line.factor != 0)
         outcome.warnings.push_back(
-            WarningLine(plan.output, UncoveredColumnsWarning(outcome.edge, line.factor, outcome.width,
-                                                             outcome.height, uncovered)));
-    }
+            WarningLine(plan.output, UncoveredColumnsWarning(outcome.edge, line.factor)));
     return outcome;
 }
 

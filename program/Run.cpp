@@ -200,13 +200,8 @@ std::optional<TRunFailure> Convert(const TCommandLine &line, const TString &star
     const TStatus saved = SaveStrip(image, factor, input, output);
     if (!saved)
         return TRunFailure{SaveFailedLine(output), output, saved.Reason()};
-    if (edge % factor != 0) {
-        // The strip's size as the strip is made: (edge * 6) / factor by edge / factor.
-        const int stripWidth = static_cast<int>(int64_t(edge) * 6 / factor);
-        const int uncovered = stripWidth - 6 * (edge / factor);
-        warnings.push_back(
-            WarningLine(output, UncoveredColumnsWarning(edge, factor, stripWidth, edge / factor, uncovered)));
-    }
+    if (edge % factor != 0)
+        warnings.push_back(WarningLine(output, UncoveredColumnsWarning(edge, factor)));
     if (std::optional<TString> other = OtherFileMeant(input, output, startFolder))
         warnings.push_back(*other);
     return std::nullopt;

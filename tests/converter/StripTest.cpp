@@ -253,16 +253,22 @@ TEST(CopyPixelRect, ClipsReadsToZeroAndDropsOutsideWrites)
 
 namespace {
 
-// A cross of random pixels, with a column and a row beyond its cells.
-PPixmap NoiseCross(int edge, int format, uint32_t seed)
+// An image of random pixels.
+PPixmap NoiseImage(int width, int height, int format, uint32_t seed)
 {
-    PPixmap image = TPixmap::Create(3 * edge + 1, 4 * edge + 1, format, 4);
+    PPixmap image = TPixmap::Create(width, height, format, 4);
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x) {
             seed = seed * 1103515245u + 12345u;
             image->WritePixel(x, y, static_cast<int>(seed ^ (seed >> 13)));
         }
     return image;
+}
+
+// A cross of random pixels, with a column and a row beyond its cells.
+PPixmap NoiseCross(int edge, int format, uint32_t seed)
+{
+    return NoiseImage(3 * edge + 1, 4 * edge + 1, format, seed);
 }
 
 struct BandCase {
@@ -321,13 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, StripBands,
 // goes, turned by a half turn, to the bottom.
 PPixmap LyingNoiseCross(int edge, uint32_t seed)
 {
-    PPixmap image = TPixmap::Create(4 * edge + 1, 3 * edge + 1, FMT_BGRA8888, 4);
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            image->WritePixel(x, y, static_cast<int>(seed ^ (seed >> 13)));
-        }
-    return image;
+    return NoiseImage(4 * edge + 1, 3 * edge + 1, FMT_BGRA8888, seed);
 }
 
 PPixmap FoldUpright(const PPixmap &lying, int edge)
